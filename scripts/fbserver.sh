@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Prepares and controls a private Firebird server.
+#   fbserver.sh init  ROOT PORT PASSWORD   server root, security database, client configuration
+#   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts
+#   fbserver.sh stop  ROOT                 stop the server started from ROOT
+#   fbserver.sh createdb ROOT DBFILE PASSWORD [VERSION]   create a database from db/ (no-op when it exists)
+# ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
+# ROOT/lock, ROOT/tmp, ROOT/server.pid
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+dbdir="$(cd "$here/../db" && pwd)"
+FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
+
+port_of() { sed -n 's/^RemoteServicePort *= *//p' "$1/firebird.conf" | head -1; }
+
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+cmd=${1:-}; shift || true
+case "$cmd" in
+init)
+  root=$1 port=$2 pw=$3
+  mkdir -p "$root/lock" "$root/tmp" "$root/client"
+  root=$(cd "$root" && pwd)
+  cat > "$root/firebird.conf" <<CONF
+ServerMode = Super
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $root/security3.fdb
+Providers = Engine12
+AuthServer = Srp
+UserManager = Srp
+WireCrypt = Enabled
+CONF
+  cat > "$root/client/firebird.conf" <<CONF
+Providers = Remote, Loopback
+RemoteServicePort = $port
+CONF
+  # The installation's own server program: the system's server binary run from this root.
+  cat > "$root/firebird" <<'LAUNCH'
+#!/bin/sh
+root=$(dirname "$(readlink -f "$0")")
+export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
+unset ISC_USER ISC_PASSWORD
+exec /usr/sbin/firebird
+LAUNCH
+  chmod 755 "$root/firebird"
+  ln -sfn "$FBLIB/intl" "$root/intl"
+  [ -e "$root/firebird.msg" ] || ln -sfn "$FBLIB/firebird.msg" "$root/firebird.msg"
+  [ -e "$root/plugins" ] || ln -sfn "$FBLIB/plugins" "$root/plugins"
+  if [ ! -f "$root/security3.fdb" ]; then
+    printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s';\ncommit;\n" "$root" "$pw" |
+      FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" isql-fb -q -bail -user SYSDBA >/dev/null
+  fi
+  ;;
+start)
+  root=$(cd "$1" && pwd); port=$(port_of "$root")
+  if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
+  setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
+  echo $! > "$root/server.pid"
+  for _ in $(seq 1 100); do port_open "$port" && exit 0; sleep 0.05; done
+  echo "server did not start on port $port" >&2; exit 1
+  ;;
+stop)
+  root=$(cd "$1" && pwd)
+  if [ -f "$root/server.pid" ]; then
+    pid=$(cat "$root/server.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    rm -f "$root/server.pid"
+  fi
+  ;;
+createdb)
+  root=$(cd "$1" && pwd) db=$2 pw=$3 version=${4:-}
+  [ -e "$db" ] && exit 0
+  mkdir -p "$(dirname "$db")"; db="$(cd "$(dirname "$db")" && pwd)/$(basename "$db")"
+  [ -n "$version" ] || version=$(sed -n 's/^project(Quendal VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$dbdir/../CMakeLists.txt")
+  export FIREBIRD="$root/client"
+  tmp=$(mktemp)
+  {
+    printf "create database '%s' user 'SYSDBA' password '%s' page_size 8192;\n" "$db" "$pw"
+    printf "commit;\n"
+    cat "$dbdir/schema.sql"
+    sed "s/@QUENDAL_VERSION@/$version/g" "$dbdir/data.sql"
+    printf "commit;\n"
+  } > "$tmp"
+  if ! isql-fb -q -bail -user SYSDBA -password "$pw" -i "$tmp" >"$tmp.log" 2>&1; then
+    cat "$tmp.log" >&2; rm -f "$tmp" "$tmp.log" "$db"; exit 1
+  fi
+  rm -f "$tmp" "$tmp.log"
+  ;;
+*) sed -n '2,8p' "$0"; exit 2 ;;
+esac

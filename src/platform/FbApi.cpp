@@ -1,0 +1,48 @@
+#include "FbApi.h"
+
+#include <ibase.h>
+
+namespace fb {
+
+Firebird::IMaster* master()
+{
+    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+Firebird::IUtil* util() { return master()->getUtilInterface(); }
+
+Firebird::IProvider* provider()
+{
+    static Firebird::IProvider* p = master()->getDispatcher();
+    return p;
+}
+
+Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+
+Status::~Status() { m_status->dispose(); }
+
+bool Status::failed() const
+{
+    return (m_wrapper.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+}
+
+QString Status::message() const
+{
+    char buf[2048];
+    util()->formatStatus(buf, sizeof buf, const_cast<Firebird::CheckStatusWrapper*>(&m_wrapper));
+    return QString::fromUtf8(buf).trimmed();
+}
+
+void Status::check()
+{
+    if (!failed())
+        return;
+    const ISC_STATUS* v = m_wrapper.getErrors();
+    int sqlcode = isc_sqlcode(v);
+    QString text = message();
+    m_wrapper.init();
+    throw Error(text, sqlcode);
+}
+
+} // namespace fb

@@ -1,0 +1,168 @@
+#pragma once
+// Query, update object and stored-procedure components. Parameters are named (":Name" in the SQL)
+// and given as text; fields are read by name as text. The four sequences below are the only way
+// windows use them:
+//   R  reread(params)   commit if active, close, set parameters, prepare, open, fetch every row
+//   W  write(params)    close, set parameters, prepare, execute, commit
+//   C  Edit/Insert, SetField, Post, then applyAndCommit()   (cached edit through the update object)
+//   P  TIBStoredProc::execute()   execute with no parameter, commit
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "IBDatabase.h"
+
+using Params = QList<std::pair<QString, QString>>;
+
+// One value as the layer keeps it: NULL, or bytes (UTF-8 text, or a blob's content).
+using FieldValue = std::optional<QByteArray>;
+
+class TIBUpdateSQL;
+
+class TIBQuery final : public QObject {
+    Q_OBJECT
+public:
+    TIBQuery(TIBDatabase* db, TIBTransaction* tr, const QString& sql = {}, QObject* owner = nullptr);
+    ~TIBQuery() override;
+
+    TIBDatabase* Database;
+    TIBTransaction* Transaction;
+    TIBUpdateSQL* UpdateObject = nullptr;
+
+    void setSQL(const QString& sql);
+    QString SQL() const { return m_sql; }
+
+    // --- sequences ---
+    void reread(const Params& params = {});
+    void write(const Params& params = {});
+    void applyAndCommit();
+
+    // --- parameters (by name, case-insensitive) ---
+    void SetParam(const QString& name, const QString& text);
+    void SetParamBytes(const QString& name, const QByteArray& bytes);
+    void SetParamNull(const QString& name);
+    void ClearParams();
+    QStringList ParamNames() const { return m_paramNames; }
+
+    // --- single steps, for the sequences and the layer's own tests ---
+    void Close();
+    void Prepare();
+    void Open();
+    void ExecSQL();
+    bool Active() const { return m_active; }
+    int RowsAffected() const { return m_rowsAffected; }
+
+    // --- rows ---
+    int RecordCount() const { return int(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    int RecNo() const { return m_cur; } // 0-based, -1 when empty
+    void SetRecNo(int row);
+    bool Locate(const QString& field, const QString& value);
+
+    QStringList FieldNames() const { return m_fieldNames; }
+    int FieldIndex(const QString& name) const;
+    // Text of a field in the current row; empty text for NULL, an unknown row or an empty result.
+    QString Field(const QString& name) const;
+    QByteArray FieldBytes(const QString& name) const;
+    bool FieldIsNull(const QString& name) const;
+    // Text of a field in any row (for grids).
+    QString FieldAt(int row, int column) const;
+
+    // --- cached edit ---
+    void Edit();
+    void Insert();
+    void SetField(const QString& name, const QString& text);
+    void SetFieldBytes(const QString& name, const QByteArray& bytes);
+    void Post();
+    void Cancel();
+    void Delete();
+    bool UpdatesPending() const;
+    void ApplyUpdates();
+
+signals:
+    // Rows re-read, closed or changed: grids repaint from here.
+    void dataChanged();
+
+private:
+    enum class RowState { Unchanged, Modified, Inserted, Deleted };
+    struct Row {
+        std::vector<FieldValue> values;
+        std::vector<FieldValue> old;
+        RowState state = RowState::Unchanged;
+    };
+
+    void releaseStatement();
+    void bindAndRun(bool wantCursor);
+    void fetchAll(Firebird::IResultSet* rs, Firebird::IMessageMetadata* meta);
+    FieldValue readValue(Firebird::IMessageMetadata* meta, unsigned i, const unsigned char* buf);
+    const FieldValue* cell(const QString& name) const;
+    void setCurrent(int row);
+
+    QString m_sql;
+    QByteArray m_positionalSql;
+    QStringList m_paramOrder; // upper-case name per "?"
+    QStringList m_paramNames;
+    QMap<QString, FieldValue> m_params;
+    QMap<QString, bool> m_paramIsBytes;
+
+    Firebird::IStatement* m_stmt = nullptr;
+    bool m_active = false;
+    int m_rowsAffected = 0;
+
+    QStringList m_fieldNames;
+    std::vector<Row> m_rows;
+    int m_cur = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_editRow = -1;
+    bool m_editing = false;
+    std::optional<Row> m_editBackup;
+    bool m_inserting = false;
+
+    friend class TIBUpdateSQL;
+};
+
+// Modify, insert and delete statements for a query with cached updates. ":NAME" is the new value
+// of field NAME, ":OLD_NAME" its value as read.
+class TIBUpdateSQL final : public QObject {
+    Q_OBJECT
+public:
+    explicit TIBUpdateSQL(QObject* owner = nullptr) : QObject(owner) {}
+    QString ModifySQL;
+    QString InsertSQL;
+    QString DeleteSQL;
+};
+
+class TIBStoredProc final : public QObject {
+    Q_OBJECT
+public:
+    TIBStoredProc(TIBDatabase* db, TIBTransaction* tr, const QString& name, QObject* owner = nullptr);
+
+    TIBDatabase* Database;
+    TIBTransaction* Transaction;
+    QString StoredProcName;
+
+    // Sequence P: a declared input receives NULL, no output is read; committed at once.
+    void execute();
+    void ExecProc();
+
+private:
+    int inputCount();
+    int m_inputs = -1;
+};
+
+// Splits SQL with ":Name" parameters into positional SQL and the names in order.
+// Strings, quoted identifiers and comments are left alone.
+std::pair<QByteArray, QStringList> splitNamedParameters(const QString& sql);

@@ -1,0 +1,47 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QStyle>
+
+QString uiFontFamily()
+{
+    static const QString family = [] {
+        const QStringList fams = QFontDatabase::families();
+        for (const char* f : {"Segoe UI", "DejaVu Sans"})
+            if (fams.contains(QString::fromLatin1(f)))
+                return QString::fromLatin1(f);
+        return QApplication::font().family();
+    }();
+    return family;
+}
+
+QFont uiFont(int pixelSize, bool bold)
+{
+    QFont f(uiFontFamily());
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+int messTextBreite(const QString& text)
+{
+    // 11 point at 96 dots per inch is a character cell of 15 pixels.
+    return QFontMetrics(uiFont(15)).horizontalAdvance(text);
+}
+
+QFrame* makeDialogPanel(QWidget* parent, QRect geometry)
+{
+    auto* panel = new QFrame(parent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(geometry);
+    auto* icon = new QLabel(panel);
+    icon->setGeometry(24, 56, 48, 48);
+    QIcon ic = QApplication::windowIcon();
+    if (ic.isNull())
+        ic = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    icon->setPixmap(ic.pixmap(48, 48));
+    return panel;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Shared look of the message and question dialogs, and the modal results they return.
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace mr {
+constexpr int None = 0;
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Yes = 6;
+constexpr int No = 7;
+} // namespace mr
+
+// The family used where the dialogs ask for Segoe UI.
+QString uiFontFamily();
+// Font of the given pixel height (negative values are not used here).
+QFont uiFont(int pixelSize, bool bold = false);
+// Width in pixels of a text drawn in Segoe UI 11 point, the font the dialogs measure with.
+int messTextBreite(const QString& text);
+
+// Sunken panel with the program's icon, as in all three dialogs.
+QFrame* makeDialogPanel(QWidget* parent, QRect geometry);

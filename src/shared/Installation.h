@@ -1,0 +1,35 @@
+#pragma once
+// Where the installation lies and what its settings file says. The installation folder is the
+// folder of the program file; QUENDAL_HOME names another one (tests, a second installation).
+#include <QString>
+#include <stdexcept>
+
+// Folder with a trailing separator.
+QString Installationsordner();
+// The local database: the installation folder followed by "quendal.gdb".
+QString LokaleDatenbank();
+// The client configuration folder of the database client library.
+QString FirebirdClientOrdner();
+// Points the database client at the installation's client configuration; before the first connect.
+void SetzeFirebirdClient();
+QString EinstellungsDatei();
+
+// A missing or unreadable settings file, named in the message.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Einstellungen {
+    QString datenbankBenutzer;   // local database account
+    QString datenbankPasswort;
+    QString externHost;          // central competition server
+    QString externPfad;
+    QString externBenutzer;
+    QString externPasswort;
+    QString schemaServer;        // base address of the schema files
+    QString erreichbarkeitsHost; // host pinged for the reachability check
+
+    // Reads the settings file of the installation; throws SettingsError naming the file.
+    static Einstellungen laden();
+};

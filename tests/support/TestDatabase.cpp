@@ -1,0 +1,111 @@
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <stdexcept>
+
+namespace {
+QString sourceDir() { return QStringLiteral(QUENDAL_SOURCE_DIR); }
+} // namespace
+
+int freeLoopbackPort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("no free loopback port");
+    return s.serverPort();
+}
+
+QString runScript(const QString& script, const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), QStringList{sourceDir() + QLatin1Char('/') + script} + args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error((script + " " + args.join(' ') + " failed:\n").toStdString() + p.readAll().toStdString());
+    return QString::fromUtf8(p.readAll());
+}
+
+TestInstallation& TestInstallation::instance()
+{
+    static TestInstallation inst;
+    return inst;
+}
+
+TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
+{
+    m_password = QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString fbRoot = folder() + QStringLiteral("firebird");
+    // A port taken between the probe and the server start is retried with another one.
+    for (int attempt = 0;; ++attempt) {
+        m_port = freeLoopbackPort();
+        QDir(fbRoot).removeRecursively();
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("init"), fbRoot, QString::number(m_port), m_password});
+        try {
+            runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), fbRoot});
+            break;
+        } catch (...) {
+            if (attempt == 4)
+                throw;
+        }
+    }
+    recreateDatabase();
+    QFile ini(folder() + QStringLiteral("quendal.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write quendal.ini");
+    ini.write(QStringLiteral("[Datenbank]\nBenutzer=SYSDBA\nPasswort=%1\n").arg(m_password).toUtf8());
+    ini.close();
+    ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qputenv("QUENDAL_HOME", folder().toLocal8Bit());
+    qputenv("FIREBIRD", (fbRoot + QStringLiteral("/client")).toLocal8Bit());
+}
+
+TestInstallation::~TestInstallation()
+{
+    try {
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), folder() + QStringLiteral("firebird")});
+    } catch (...) {
+    }
+}
+
+QString TestInstallation::folder() const { return m_dir->path() + QLatin1Char('/'); }
+
+QString TestInstallation::databaseFile() const { return folder() + QStringLiteral("quendal.gdb"); }
+
+void TestInstallation::recreateDatabase() const
+{
+    QFile::remove(databaseFile());
+    runScript(QStringLiteral("scripts/fbserver.sh"),
+              {QStringLiteral("createdb"), folder() + QStringLiteral("firebird"), databaseFile(), m_password});
+}
+
+void TestInstallation::isql(const QString& script) const
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList env = QProcess::systemEnvironment();
+    env << QStringLiteral("FIREBIRD=") + folder() + QStringLiteral("firebird/client");
+    p.setEnvironment(env);
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
+                                        QStringLiteral("SYSDBA"), QStringLiteral("-password"), m_password, databaseFile()});
+    p.write(script.toUtf8());
+    p.write("\ncommit;\n");
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    const QByteArray out = p.readAll();
+    if (p.exitCode() != 0 || out.contains("Statement failed") || out.contains("SQLSTATE"))
+        throw std::runtime_error("isql failed: " + out.toStdString());
+}
+
+void TestInstallation::isqlFile(const QString& dbFile) const
+{
+    QFile f(sourceDir() + QStringLiteral("/db/") + dbFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read db/" + dbFile).toStdString());
+    isql(QString::fromUtf8(f.readAll()));
+}

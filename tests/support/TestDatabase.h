@@ -1,0 +1,37 @@
+#pragma once
+// A real Firebird server for one test binary: a private installation folder with the server root,
+// a fresh quendal.gdb built from db/, and the settings file; QUENDAL_HOME points at it.
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class TestInstallation {
+public:
+    // Starts the server and creates the database; the process-wide instance lives until exit.
+    static TestInstallation& instance();
+
+    QString folder() const;        // with trailing separator
+    QString databaseFile() const;
+    QString password() const { return m_password; }
+    int port() const { return m_port; }
+
+    // Runs an isql script (statements separated by ';') against the database; throws on failure.
+    void isql(const QString& script) const;
+    // Runs a file of db/ (e.g. "sample.sql").
+    void isqlFile(const QString& dbFile) const;
+    // Throws the database away and creates it anew from db/ (no connection may be open).
+    void recreateDatabase() const;
+
+    ~TestInstallation();
+
+private:
+    TestInstallation();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_password;
+    int m_port = 0;
+};
+
+// Runs a script of the project (scripts/...) and throws with its output when it fails.
+QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {});
+int freeLoopbackPort();
