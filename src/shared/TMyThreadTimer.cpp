@@ -10,9 +10,37 @@
 #include <semaphore>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+#define QUENDAL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUENDAL_TSAN 1
+#endif
+#endif
+
+#ifdef QUENDAL_TSAN
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
 namespace {
 
 std::atomic<int> GRunningWorkers{0};
+
+// Qt hands a posted event to the main thread under its own futex-based lock,
+// which ThreadSanitizer cannot see. Creating the event unobserved, as if Qt had
+// made it, keeps that hand-over from showing up as a race on the event's memory.
+struct TUnobservedByTsan
+{
+#ifdef QUENDAL_TSAN
+    TUnobservedByTsan() { AnnotateIgnoreWritesBegin(__FILE__, __LINE__); }
+    ~TUnobservedByTsan() { AnnotateIgnoreWritesEnd(__FILE__, __LINE__); }
+#else
+    TUnobservedByTsan() = default;
+#endif
+    TUnobservedByTsan(const TUnobservedByTsan&) = delete;
+    TUnobservedByTsan& operator=(const TUnobservedByTsan&) = delete;
+};
 
 // A tick carries the run number of the worker that queued it, so that the main
 // thread can tell a tick of the current worker from a stale one.
@@ -75,7 +103,12 @@ private:
                 && FOwner->FEnabled.load(std::memory_order_relaxed)) {
                 // The event is the queue entry; Qt owns it once posted and
                 // discards it with the timer if the timer goes first.
-                QCoreApplication::postEvent(FOwner, std::make_unique<TTickEvent>(FRun).release());
+                std::unique_ptr<TTickEvent> tick;
+                {
+                    [[maybe_unused]] const TUnobservedByTsan unobserved;
+                    tick = std::make_unique<TTickEvent>(FRun);
+                }
+                QCoreApplication::postEvent(FOwner, tick.release());
             }
         }
         GRunningWorkers.fetch_sub(1, std::memory_order_relaxed);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up a Quendal installation: packages, build, and the installation folder with the programs,
+# the database server's root, quendal.gdb (with a sample competition when new) and quendal.ini.
+#   QUENDAL_INSTALL  installation folder (default: installation/ in this checkout)
+#   QUENDAL_PORT     loopback port of the installation's database server (default 3051)
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+inst="${QUENDAL_INSTALL:-$top/installation}"
+port="${QUENDAL_PORT:-3051}"
+bash "$top/scripts/build.sh"
+
+mkdir -p "$inst"
+inst="$(cd "$inst" && pwd)"
+umask 077
+ini="$inst/quendal.ini"
+if [ ! -f "$ini" ]; then
+  pw=$(openssl rand -hex 12)
+  cat > "$ini" <<INI
+[Datenbank]
+Benutzer=SYSDBA
+Passwort=$pw
+
+[Zentral]
+Host=
+Pfad=/opt/databases/VELMAREXTERN.GDB
+Benutzer=
+Passwort=
+
+[Internet]
+SchemaServer=
+ErreichbarkeitsHost=
+INI
+fi
+chmod 600 "$ini"
+pw=$(sed -n 's/^Passwort=//p' "$ini" | head -1)
+umask 022
+
+for prog in quendal sorvane; do
+  [ -x "$top/build/src/match/$prog" ] && install -m 755 "$top/build/src/match/$prog" "$inst/$prog"
+  [ -x "$top/build/src/display/$prog" ] && install -m 755 "$top/build/src/display/$prog" "$inst/$prog"
+done
+
+root="$inst/firebird"
+[ -f "$root/firebird.conf" ] || bash "$top/scripts/fbserver.sh" init "$root" "$port" "$pw"
+if ! (exec 3<>"/dev/tcp/127.0.0.1/$(sed -n 's/^RemoteServicePort *= *//p' "$root/firebird.conf")") 2>/dev/null; then
+  bash "$top/scripts/fbserver.sh" start "$root"
+fi
+if [ ! -f "$inst/quendal.gdb" ]; then
+  bash "$top/scripts/fbserver.sh" createdb "$root" "$inst/quendal.gdb" "$pw"
+  FIREBIRD="$root/client" isql-fb -q -bail -user SYSDBA -password "$pw" "$inst/quendal.gdb" -i "$top/db/sample.sql"
+fi
+echo "Installation ready: $inst"

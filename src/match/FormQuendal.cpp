@@ -1,0 +1,387 @@
+#include "FormQuendal.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include "Anwendungsfehler.h"
+#include "Audio.h"
+#include "Dialogs.h"
+#include "DMQuendal.h"
+#include "FormFehler.h"
+#include "FormLoeschAbfrage.h"
+#include "Installation.h"
+#include "ProcessUtils.h"
+#include "VersionInfo.h"
+
+namespace quendal {
+
+TFormQuendal* FormQuendal = nullptr;
+
+std::function<void()> TFormQuendal::ProgrammEnde = [] { QCoreApplication::exit(0); };
+
+QString InstanzSperre()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(QStringLiteral("Quendal.exe.lock"));
+}
+
+namespace {
+
+QFont arial(int px)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(px);
+    return f;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geo)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geo);
+    return b;
+}
+
+QAction* action(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {})
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
+}
+
+// Grid pop-up menu whose shortcuts act while the grid has the focus.
+void popup(TScrollDBGrid* grid, QMenu* menu)
+{
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
+                     [grid, menu](const QPoint& p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
+    for (QAction* a : menu->actions()) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        grid->addAction(a);
+    }
+}
+
+void tooltipBackground(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
+    w->setPalette(pal);
+}
+
+} // namespace
+
+TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
+{
+    FormQuendal = this;
+    setObjectName(QStringLiteral("FormQuendal"));
+    setWindowTitle(QStringLiteral("Velmar Kelbrand"));
+    setFont(uiFont(13));
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    resize(940, 777 + menuBar()->sizeHint().height());
+
+    STWettbewerb = new QLabel(client);
+    STWettbewerb->setObjectName(QStringLiteral("STWettbewerb"));
+    STWettbewerb->setGeometry(0, 8, 940, 50);
+    STWettbewerb->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    STWettbewerb->setFont(arial(40));
+    StDatum = new QLabel(client);
+    StDatum->setObjectName(QStringLiteral("StDatum"));
+    StDatum->setGeometry(0, 112, 360, 50);
+    StDatum->setFont(arial(40));
+    StOrt = new QLabel(client);
+    StOrt->setObjectName(QStringLiteral("StOrt"));
+    StOrt->setGeometry(0, 192, 360, 50);
+    StOrt->setFont(arial(40));
+
+    DBGridSpiele = new TScrollDBGrid(client);
+    DBGridSpiele->setObjectName(QStringLiteral("DBGridSpiele"));
+    DBGridSpiele->setGeometry(0, 80, 580, 625);
+    DBGridSpiele->SetAlwaysShowVScroll(true);
+    tooltipBackground(DBGridSpiele);
+    DBGridKommissaere = new TScrollDBGrid(client);
+    DBGridKommissaere->setObjectName(QStringLiteral("DBGridKommissaere"));
+    DBGridKommissaere->setGeometry(0, 288, 360, 273);
+    DBGridKommissaere->SetAlwaysShowVScroll(true);
+    DBGridKommissaere->setFocusPolicy(Qt::ClickFocus);
+    tooltipBackground(DBGridKommissaere);
+
+    BitBtnSpielen = button(client, "BitBtnSpielen", QStringLiteral("&Spielen"), QRect(0, 231, 140, 25));
+    BitBtnAnzeigeStarten = button(client, "BitBtnAnzeigeStarten", QStringLiteral("Anzeige Starten"), QRect(0, 391, 140, 25));
+    BitBtnAnzeigeBeenden = button(client, "BitBtnAnzeigeBeenden", QStringLiteral("Anzeige Beenden"), QRect(0, 447, 140, 25));
+    connect(BitBtnAnzeigeStarten, &QPushButton::clicked, this, [this] { abgesichert(this, [this] { BitBtnAnzeigeStartenClick(); }); });
+    connect(BitBtnAnzeigeBeenden, &QPushButton::clicked, this, [this] { abgesichert(this, [this] { BitBtnAnzeigeBeendenClick(); }); });
+
+    LUploadAnzeige = new QLabel(client);
+    LUploadAnzeige->setObjectName(QStringLiteral("LUploadAnzeige"));
+    LUploadAnzeige->setGeometry(0, 623, 569, 52);
+    LUploadAnzeige->setWordWrap(true);
+    LUploadAnzeige->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LUploadAnzeige->setFont(uiFont(15, true));
+    QPalette red = LUploadAnzeige->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    LUploadAnzeige->setPalette(red);
+
+    MenuSpielen = menuBar()->addMenu(QStringLiteral("Spielen"));
+    Download = action(MenuSpielen, "Download", QStringLiteral("Download Spiele"));
+    Upload = action(MenuSpielen, "Upload", QStringLiteral("Ergebnisse zu Staffelleiter"));
+    Bemerkungen = action(MenuSpielen, "Bemerkungen", QStringLiteral("Bemerkungen"));
+    DatenLoeschen = action(MenuSpielen, "DatenLoeschen", QStringLiteral("Daten Löschen"));
+    MenuSpielen->addSeparator();
+    Beenden = action(MenuSpielen, "Beenden", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    MenuExtras = menuBar()->addMenu(QStringLiteral("Extras"));
+    Optionen = action(MenuExtras, "Optionen", QStringLiteral("Optionen"));
+    Fernwartung = action(MenuExtras, "Fernwartung", QStringLiteral("Fernwartung"));
+    MenuHilfe = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    Info = action(MenuHilfe, "Info", QStringLiteral("Info"));
+
+    PMSpiele = new QMenu(this);
+    PMSpiele->setObjectName(QStringLiteral("PMSpiele"));
+    SpielErgebnisse = action(PMSpiele, "SpielErgebnisse", QStringLiteral("Ergebnis &Eintragen"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    Spielloeschen = action(PMSpiele, "Spielloeschen", QStringLiteral("Ergebnis &Löschen"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    popup(DBGridSpiele, PMSpiele);
+    PMSpielleiter = new QMenu(this);
+    PMSpielleiter->setObjectName(QStringLiteral("PMSpielleiter"));
+    PMSpielleiterEinfuegen = action(PMSpielleiter, "PMSpielleiterEinfuegen", QStringLiteral("Spielleiter &Einfügen"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_E));
+    PMSpielleiterLoeschen = action(PMSpielleiter, "PMSpielleiterLoeschen", QStringLiteral("Spielleiter &Löschen"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_L));
+    popup(DBGridKommissaere, PMSpielleiter);
+
+    // The data module does not exist yet: the queries are made when the window is first activated.
+    IBQSoftwareversion = nullptr;
+
+    FormCreate();
+}
+
+TFormQuendal::~TFormQuendal()
+{
+    if (FormQuendal == this)
+        FormQuendal = nullptr;
+}
+
+TIBTransaction* TFormQuendal::transaktion(const char* name)
+{
+    auto* t = new TIBTransaction(DMQuendal->IBDBVelmar, this);
+    t->setObjectName(QString::fromLatin1(name));
+    return t;
+}
+
+TIBQuery* TFormQuendal::query(TIBTransaction* t, const char* name, const QString& sql)
+{
+    auto* q = new TIBQuery(DMQuendal->IBDBVelmar, t, sql, this);
+    q->setObjectName(QString::fromLatin1(name));
+    return q;
+}
+
+void TFormQuendal::beenden()
+{
+    Beendet = true;
+    if (ProgrammEnde)
+        ProgrammEnde();
+}
+
+void TFormQuendal::FormCreate()
+{
+    // 1. One instance only.
+    m_instanz = std::make_unique<QLockFile>(InstanzSperre());
+    m_instanz->setStaleLockTime(0);
+    if (!m_instanz->tryLock(0)) {
+        m_instanz.reset();
+        TFormFehler::zeige(this, QStringLiteral("Quendal   ---   Meldung"), QStringLiteral("Quendal ist bereits gestartet!!!"));
+        beenden();
+        return;
+    }
+    // 2. The database client reads its configuration from the installation's firebird folder.
+    SetzeFirebirdClient();
+    // 3. The installation's database server, unless one runs already.
+    if (!processExists(QStringLiteral("firebird"))) {
+        ExecuteFile(Installationsordner() + QStringLiteral("firebird/firebird"), QString(), QString(), false);
+        QThread::msleep(2000);
+    }
+    // 4. Audio.
+    SoundVorhanden = platform::audioInit(44100);
+    if (!SoundVorhanden)
+        TFormFehler::zeige(this, QStringLiteral("Velmar   ---   Meldung"),
+                           QStringLiteral("Fehler beim Initialisieren des Audiosystems!"));
+    // 5. Layout from the width of the primary screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    SetzeLayout(screen ? screen->geometry().width() : 940);
+    // 6.
+    STWettbewerb->clear();
+    StDatum->clear();
+    StOrt->clear();
+    Spielflaeche = QStringLiteral("0");
+    LUploadAnzeige->clear();
+}
+
+void TFormQuendal::SetzeLayout(int W)
+{
+    DBGridSpiele->move((W - 600) / 2, DBGridSpiele->y());
+    const int buttons = (W - 120) / 2 + 500;
+    for (QPushButton* b : {BitBtnSpielen, BitBtnAnzeigeStarten, BitBtnAnzeigeBeenden})
+        b->move(buttons, b->y());
+    STWettbewerb->setGeometry(0, STWettbewerb->y(), W, STWettbewerb->height());
+    const int links = (W - 360) / 2 - 600;
+    for (QWidget* w : std::initializer_list<QWidget*>{DBGridKommissaere, LUploadAnzeige, StDatum, StOrt})
+        w->move(links, w->y());
+}
+
+bool TFormQuendal::event(QEvent* e)
+{
+    const bool r = QMainWindow::event(e);
+    // The first showing activates the window, also where no window manager hands out activation.
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && !m_aktiviert && !m_aktivierungGeplant) {
+        m_aktivierungGeplant = true;
+        QTimer::singleShot(0, this, [this] { abgesichert(this, [this] { FormActivate(); }); });
+    }
+    return r;
+}
+
+void TFormQuendal::FormActivate()
+{
+    if (m_aktiviert || Beendet)
+        return;
+    m_aktiviert = true;
+    if (!IBQSoftwareversion) {
+        IBTrSoftwareversion = transaktion("IBTrSoftwareversion");
+        IBQSoftwareversion = query(IBTrSoftwareversion, "IBQSoftwareversion",
+                                   QStringLiteral("select * from SOFTWAREVERSION where APPLICATION = 'quendal'"));
+        IBTrSpieleNichtgespieltSetzen = transaktion("IBTrSpieleNichtgespieltSetzen");
+        IBQSpieleNichtgespieltSetzen = query(IBTrSpieleNichtgespieltSetzen, "IBQSpieleNichtgespieltSetzen",
+                                             QStringLiteral("update SPIELE set GESPIELT = 'N'"));
+        IBTrWettbewerb = transaktion("IBTrWettbewerb");
+        IBQWettbewerb = query(IBTrWettbewerb, "IBQWettbewerb", QStringLiteral("select * from WETTBEWERB"));
+        IBTrSpielListe = transaktion("IBTrSpielListe");
+        IBQSpielListe = query(
+            IBTrSpielListe, "IBQSpielListe",
+            QStringLiteral("select MANNSCHAFT1, MANNSCHAFT2, REIHENFOLGE, HALBZEITTORE1, HALBZEITTORE2, TORE1, TORE2, "
+                           "GESPIELT, MANNSCHAFT1_ID, MANNSCHAFT2_ID, SPIELLEITER_ID, SPIELLEITER, BEMERKUNG, SPIELNAME, "
+                           "SPIEL_ID, WETTBEWERB_ID, ANZEIGE1, ANZEIGE2, SPIELTAG, SPIELTAG2, LIGA, SPIELENDE, ANSPIEL, "
+                           "ART, NICHTANWESEND1, NICHTANWESEND2 "
+                           "from SPIELE where WETTBEWERB_ID = :Wettbewerb order by REIHENFOLGE"));
+        IBTrSpieltage = transaktion("IBTrSpieltage");
+        IBQSpieltage = query(IBTrSpieltage, "IBQSpieltage",
+                             QStringLiteral("select t.DATUM, o.ORT, t.SPIELTAGE_ID, t.SPIELTAG from SPIELTAGE t "
+                                            "join AUSTRAGUNGSORTE o on o.AUSTRAGUNGSORTE_ID = t.AUSTRAGUNGSORTE_ID"));
+        IBTrSpielleiter = transaktion("IBTrSpielleiter");
+        IBQSpielleiter = query(IBTrSpielleiter, "IBQSpielleiter",
+                               QStringLiteral("select q.PERSON_ID, k.TYP, p.VOLLNAME, q.KOMMISSAER_ID, p.NAME, p.VORNAME "
+                                              "from QUENDAL_SPIELLEITER q "
+                                              "join PERSON p on p.PERSON_ID = q.PERSON_ID "
+                                              "join KOMMISSAER k on k.KOMMISSAER_ID = q.KOMMISSAER_ID "
+                                              "where q.WETTBEWERB_ID = :Wettbewerb order by k.TYP, p.VOLLNAME"));
+        IBTrAustragungsort = transaktion("IBTrAustragungsort");
+        IBQAustragungsort = query(IBTrAustragungsort, "IBQAustragungsort",
+                                  QStringLiteral("select * from AUSTRAGUNGSORTE where AUSTRAGUNGSORTE_ID = :Austragungsort"));
+        IBTrLiveUpload = transaktion("IBTrLiveUpload");
+        IBQLiveUpload = query(IBTrLiveUpload, "IBQLiveUpload", QStringLiteral("update QUENDAL set LIVEUPLOAD = :LiveUpload"));
+
+        const Qt::Alignment mitte = Qt::AlignCenter;
+        DBGridSpiele->setDataSet(IBQSpielListe, {{"REIHENFOLGE", "SpielNr.", 70, mitte},
+                                                 {"MANNSCHAFT1", "Mannschaft1", 152},
+                                                 {"MANNSCHAFT2", "Mannschaft2", 152},
+                                                 {"TORE1", "Tore", 40, mitte},
+                                                 {"TORE2", " Tore", 40, mitte},
+                                                 {"SPIELNAME", "Spielname", 94, mitte}});
+        DBGridKommissaere->setDataSet(IBQSpielleiter, {{"TYP", "Art", 100}, {"VOLLNAME", "Kommissär", 228}});
+    }
+
+    // 1.
+    DMQuendal->IBDBVelmar->Open();
+    // 2. The local database must be of this program's version.
+    IBQSoftwareversion->reread();
+    const QString datenbank = IBQSoftwareversion->Field(QStringLiteral("DATENBANK"));
+    if (datenbank != DateiVersionKurz(ProgramFile())) {
+        TFormFehler::zeige(this, QStringLiteral("Kelbrand   ---   Meldung"),
+                           QStringLiteral("Bitte downloaden und installieren Sie den Kelbrand neu!"));
+        beenden();
+        return;
+    }
+    // 3.
+    IBQSpieleNichtgespieltSetzen->write();
+    // 4.
+    IBQWettbewerb->reread();
+    // 5. No competition loaded: the start-up download.
+    if (IBQWettbewerb->IsEmpty() && StartupDownload) {
+        StartupDownload(this);
+        if (Beendet)
+            return;
+    }
+    // 6.
+    IBQWettbewerb->reread();
+    HoleSpiele(IBQWettbewerb->IsEmpty() ? QStringLiteral("-1") : IBQWettbewerb->Field(QStringLiteral("ID")));
+    // 7.
+    DMQuendal->IBQQuendal->reread();
+    // 8. Where no window manager maximises, the screen's working area is taken directly.
+    if (const QScreen* sc = screen())
+        setGeometry(sc->availableGeometry());
+    showMaximized();
+    raise();
+    activateWindow();
+    // 9.
+    SetzeMenu();
+    DBGridSpiele->setFocus();
+}
+
+void TFormQuendal::FormDeactivate() { DMQuendal->IBDBVelmar->Close(); }
+
+void TFormQuendal::HoleSpiele(const QString& Wettb)
+{
+    IBQSpielListe->reread({{QStringLiteral("Wettbewerb"), Wettb}});
+    IBQSpieltage->reread();
+    IBQSpielleiter->reread({{QStringLiteral("Wettbewerb"), Wettb}});
+    if (!IBQSpielListe->IsEmpty()) {
+        if (IBQWettbewerb->Field(QStringLiteral("ART")) == QLatin1String("Turnier")) {
+            STWettbewerb->setText(IBQWettbewerb->Field(QStringLiteral("WETTBEWERBSNAME")));
+            StDatum->setText(IBQWettbewerb->Field(QStringLiteral("DATUM")));
+            IBQAustragungsort->reread({{QStringLiteral("Austragungsort"), IBQWettbewerb->Field(QStringLiteral("ORT"))}});
+            StOrt->setText(IBQAustragungsort->Field(QStringLiteral("ORT")));
+        } else {
+            STWettbewerb->setText(IBQWettbewerb->Field(QStringLiteral("WETTBEWERBSNAME")) + QStringLiteral(" Spieltag ") +
+                                  IBQSpieltage->Field(QStringLiteral("SPIELTAG")));
+            StDatum->setText(IBQSpieltage->Field(QStringLiteral("DATUM")));
+            StOrt->setText(IBQSpieltage->Field(QStringLiteral("ORT")));
+        }
+        StDatum->adjustSize();
+        StOrt->adjustSize();
+        const bool ja = TFormLoeschAbfrage::frage(this, QStringLiteral("Live-Upload "),
+                                                  QStringLiteral("Wollen Sie den Live-Upload starten?")) == mr::Yes;
+        IBQLiveUpload->write({{QStringLiteral("LiveUpload"), ja ? QStringLiteral("1") : QStringLiteral("0")}});
+        LUploadAnzeige->setText(ja ? QString() : QStringLiteral("Upload ist NICHT aktiv!"));
+    } else {
+        STWettbewerb->clear();
+        StDatum->clear();
+        StOrt->clear();
+    }
+    SetzeMenu();
+}
+
+void TFormQuendal::SetzeMenu() { BitBtnSpielen->setEnabled(IBQSpielListe && !IBQSpielListe->IsEmpty()); }
+
+void TFormQuendal::BitBtnAnzeigeStartenClick()
+{
+    if (processExists(QStringLiteral("sorvane"))) {
+        TFormFehler::zeige(this, QStringLiteral("Anzeige Starten   ---   Meldung"),
+                           QStringLiteral("Die Anzeige ist bereits gestartet !"), TFormFehler::ButtonKind::Ok);
+        return;
+    }
+    ExecuteFile(Installationsordner() + QStringLiteral("sorvane"), QString(), Installationsordner(), false);
+}
+
+void TFormQuendal::BitBtnAnzeigeBeendenClick()
+{
+    if (processExists(QStringLiteral("sorvane")))
+        KillTask(QStringLiteral("sorvane"));
+}
+
+} // namespace quendal

@@ -1,0 +1,110 @@
+#pragma once
+// Quendal's main window: start-up, the match list of the loaded competition and the display commands.
+#include <QAction>
+#include <QLabel>
+#include <QLockFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+#include "IBQuery.h"
+#include "ScrollDBGrid.h"
+
+namespace quendal {
+
+class TFormQuendal : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormQuendal(QWidget* parent = nullptr);
+    ~TFormQuendal() override;
+
+    // Controls
+    QLabel* STWettbewerb;
+    QLabel* StDatum;
+    QLabel* StOrt;
+    TScrollDBGrid* DBGridSpiele;
+    TScrollDBGrid* DBGridKommissaere;
+    QPushButton* BitBtnSpielen;
+    QPushButton* BitBtnAnzeigeStarten;
+    QPushButton* BitBtnAnzeigeBeenden;
+    QLabel* LUploadAnzeige;
+
+    // Menus
+    QMenu* MenuSpielen;
+    QMenu* MenuExtras;
+    QMenu* MenuHilfe;
+    QAction* Download;
+    QAction* Upload;
+    QAction* Bemerkungen;
+    QAction* DatenLoeschen;
+    QAction* Beenden;
+    QAction* Optionen;
+    QAction* Fernwartung;
+    QAction* Info;
+    QMenu* PMSpiele;
+    QAction* SpielErgebnisse;
+    QAction* Spielloeschen;
+    QMenu* PMSpielleiter;
+    QAction* PMSpielleiterEinfuegen;
+    QAction* PMSpielleiterLoeschen;
+
+    // Queries, each with its own transaction
+    TIBTransaction* IBTrSoftwareversion;
+    TIBQuery* IBQSoftwareversion;
+    TIBTransaction* IBTrSpieleNichtgespieltSetzen;
+    TIBQuery* IBQSpieleNichtgespieltSetzen;
+    TIBTransaction* IBTrWettbewerb;
+    TIBQuery* IBQWettbewerb;
+    TIBTransaction* IBTrSpielListe;
+    TIBQuery* IBQSpielListe;
+    TIBTransaction* IBTrSpieltage;
+    TIBQuery* IBQSpieltage;
+    TIBTransaction* IBTrSpielleiter;
+    TIBQuery* IBQSpielleiter;
+    TIBTransaction* IBTrAustragungsort;
+    TIBQuery* IBQAustragungsort;
+    TIBTransaction* IBTrLiveUpload;
+    TIBQuery* IBQLiveUpload;
+
+    // Handlers
+    void FormCreate();
+    void FormActivate();
+    void FormDeactivate();
+    void HoleSpiele(const QString& Wettb);
+    void SetzeMenu();
+    void BitBtnAnzeigeStartenClick();
+    void BitBtnAnzeigeBeendenClick();
+    // Places the controls for a screen W pixels wide.
+    void SetzeLayout(int W);
+
+    // The start-up download when no competition is loaded (step 5 of the activation); set by the
+    // download dialog's unit.
+    std::function<void(TFormQuendal*)> StartupDownload;
+
+    // True once the program was told to end (second instance, version refusal).
+    bool Beendet = false;
+    // How the program ends at once; tests replace it.
+    static std::function<void()> ProgrammEnde;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void beenden();
+    TIBTransaction* transaktion(const char* name);
+    TIBQuery* query(TIBTransaction* t, const char* name, const QString& sql);
+
+    std::unique_ptr<QLockFile> m_instanz;
+    bool m_aktiviert = false;
+    bool m_aktivierungGeplant = false;
+};
+
+// The application's main form.
+extern TFormQuendal* FormQuendal;
+
+// Path of the lock that keeps Quendal to one instance.
+QString InstanzSperre();
+
+} // namespace quendal

@@ -1,0 +1,74 @@
+#pragma once
+// Quendal's data module: both database connections and the components several windows share.
+#include <QObject>
+#include <QString>
+
+#include "IBDatabase.h"
+#include "IBDatabaseInfo.h"
+#include "IBQuery.h"
+#include "Installation.h"
+#include "ProcessUtils.h"
+#include "VersionInfo.h"
+
+class TDMQuendal final : public QObject {
+    Q_OBJECT
+public:
+    explicit TDMQuendal(QObject* owner = nullptr);
+    ~TDMQuendal() override;
+
+    // Local database and its default transaction and information component.
+    TIBDatabase* IBDBVelmar;
+    TIBTransaction* IBDBTrVelmar;
+    TIBDatabaseInfo* IBDBInfoVelmar;
+    // Central competition database.
+    TIBDatabase* IBDBExtern;
+    TIBTransaction* IBTrDBExtern;
+
+    TIBTransaction* IBTrSpielzeit;
+    TIBQuery* IBQSpielzeit;
+    TIBTransaction* IBTrSpielErgebnis;
+    TIBQuery* IBQSpielErgebnis;
+    TIBTransaction* IBTrTor1;
+    TIBStoredProc* IBStPTor1;
+    TIBTransaction* IBTrSpiel1;
+    TIBStoredProc* IBStPSpiel1;
+    TIBTransaction* IBTrStartZeit1;
+    TIBStoredProc* IBStPStartZeit1;
+    TIBTransaction* IBTrStopZeit1;
+    TIBStoredProc* IBStPStopZeit1;
+    TIBTransaction* IBTrSpielende1;
+    TIBStoredProc* IBStPSpielende1;
+    TIBTransaction* IBTrQuendal;
+    TIBQuery* IBQQuendal;
+    TIBTransaction* IBTrQuendalEinfueg;
+    TIBQuery* IBQQuendalEinfueg;
+    TIBTransaction* IBTrQuendalLoeschen;
+    TIBQuery* IBQQuendalLoeschen;
+    TIBTransaction* IBTrSoftwareVersionQuendal;
+    TIBQuery* IBQSoftwareVersionQuendal;
+    TIBTransaction* IBTrWettbewerbExternVorhanden;
+    TIBQuery* IBQWettbewerbExternVorhanden;
+    TIBUpdateSQL* IBUWettbewerbExternVorhanden;
+
+    void IBDBVelmarBeforeConnect(TIBDatabase* sender);
+    void IBDBExternBeforeConnect(TIBDatabase* sender);
+
+    // Sequence P for one of the five scoreboard procedures; runs only while the court index is "0".
+    void FuehreProzedurAus(TIBStoredProc* proc);
+
+    bool processExists(const QString& exeFileName) const { return ::processExists(exeFileName); }
+    int KillTask(const QString& ExeFileName) const { return ::KillTask(ExeFileName); }
+    QString FileVersionToString(const QString& Dateiname) const { return ::FileVersionToString(Dateiname); }
+    int CompareFileVersion(const QString& A, const QString& B) const { return ::CompareFileVersion(A, B); }
+
+private:
+    TIBTransaction* transaktion(const char* name);
+    TIBQuery* query(TIBDatabase* db, TIBTransaction* t, const char* name, const QString& sql);
+    TIBStoredProc* proc(TIBTransaction* t, const char* name, const char* procName);
+};
+
+extern TDMQuendal* DMQuendal;
+// Court index: "0" from the main window's creation on.
+extern QString Spielflaeche;
+// True when the audio system was initialised at start-up.
+extern bool SoundVorhanden;

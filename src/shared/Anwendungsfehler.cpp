@@ -1,0 +1,20 @@
+#include "Anwendungsfehler.h"
+
+#include <QMessageBox>
+
+void ZeigeAnwendungsfehler(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("Anwendungsfehler"));
+    box.exec();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ZeigeAnwendungsfehler(nullptr, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
