@@ -28,6 +28,7 @@ Passwort=
 
 [Internet]
 SchemaServer=
+StandardZiel=www.kelbrand-velmar.de
 ErreichbarkeitsHost=
 INI
 fi

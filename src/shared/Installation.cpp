@@ -41,6 +41,7 @@ Einstellungen Einstellungen::laden()
     e.externBenutzer = s.value(QStringLiteral("Zentral/Benutzer")).toString();
     e.externPasswort = s.value(QStringLiteral("Zentral/Passwort")).toString();
     e.schemaServer = s.value(QStringLiteral("Internet/SchemaServer")).toString();
+    e.standardZiel = s.value(QStringLiteral("Internet/StandardZiel"), QStringLiteral("www.kelbrand-velmar.de")).toString();
     e.erreichbarkeitsHost = s.value(QStringLiteral("Internet/ErreichbarkeitsHost")).toString();
     if (e.datenbankPasswort.isEmpty())
         throw SettingsError(("Die Einstellungsdatei " + file + " ist fehlerhaft: Datenbank/Passwort fehlt.").toStdString());

@@ -27,7 +27,8 @@ struct Einstellungen {
     QString externPfad;
     QString externBenutzer;
     QString externPasswort;
-    QString schemaServer;        // base address of the schema files
+    QString schemaServer;        // HTTPS base address of the schema files, ending in "/"
+    QString standardZiel;        // host name every caller passes to the reachability check
     QString erreichbarkeitsHost; // host pinged for the reachability check
 
     // Reads the settings file of the installation; throws SettingsError naming the file.

@@ -1,0 +1,194 @@
+// What the local database itself must do: keys, display names, events after commit, standings,
+// master data, and deletes that nothing blocks.
+#include <gtest/gtest.h>
+
+#include "ListenerProcess.h"
+#include "TestConnection.h"
+#include "TestDatabase.h"
+#include "VersionInfo.h"
+
+namespace {
+
+class DbContract : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestInstallation::instance(); }
+    TestConnection c;
+};
+
+TEST_F(DbContract, KeysAreGeneratedAlsoForAnExplicitNull)
+{
+    struct Case {
+        const char* table;
+        const char* key;
+        const char* insertNull;
+        const char* insertWithout;
+    };
+    const Case cases[] = {
+        {"ANZEIGETORE", "ANZEIGETORE_ID", "insert into ANZEIGETORE (ANZEIGETORE_ID, FLAECHE) values (null, 'k')",
+         "insert into ANZEIGETORE (FLAECHE) values ('k')"},
+        {"KARTEVERGEBEN", "KARTEVERGEBEN_ID", "insert into KARTEVERGEBEN (KARTEVERGEBEN_ID, SPIEL_ID) values (null, -7)",
+         "insert into KARTEVERGEBEN (SPIEL_ID) values (-7)"},
+        {"SPIELE", "SPIEL_ID", "insert into SPIELE (SPIEL_ID, SPIELNAME) values (null, 'k')",
+         "insert into SPIELE (SPIELNAME) values ('k')"},
+        {"DARSTELLUNG", "DARSTELLUNG_ID", "insert into darstellung(name,ausblenden,sichtbar) values('k','0','0')",
+         "insert into DARSTELLUNG (DARSTELLUNG_ID, NAME) values (null, 'k')"},
+    };
+    for (const Case& k : cases) {
+        c.exec(QString::fromLatin1(k.insertNull));
+        c.exec(QString::fromLatin1(k.insertWithout));
+        QStringList ids = c.rows(QStringLiteral("select %1 from %2 order by %1").arg(k.key, k.table));
+        ASSERT_GE(ids.size(), 2) << k.table;
+        EXPECT_EQ(ids.removeDuplicates(), 0) << k.table;
+        for (const QString& id : ids)
+            EXPECT_FALSE(id.isEmpty()) << k.table;
+        c.exec(QStringLiteral("delete from %1").arg(k.table));
+    }
+}
+
+TEST_F(DbContract, PersonDisplayNamesComeFromTheDatabase)
+{
+    c.exec(QStringLiteral("insert into PERSON (NAME, VORNAME) values (:n, :v)"), {{"n", "Müller"}, {"v", "Jörg"}});
+    const QStringList r = c.rows(QStringLiteral("select VOLLNAME, VOLLNAME2 from PERSON where NAME = 'Müller'"));
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0], "Müller, Jörg|Jörg Müller");
+    // The programs never write them.
+    EXPECT_THROW(c.exec(QStringLiteral("update PERSON set VOLLNAME = 'x'")), fb::Error);
+    c.exec(QStringLiteral("delete from PERSON"));
+}
+
+TEST_F(DbContract, EmptyTextForANumberColumnIsStoredAsNull)
+{
+    c.exec(QStringLiteral("insert into SPIELE (SPIELNAME, MANNSCHAFT1_ID, REIHENFOLGE, TORE1) values ('leer', :m, :r, :t)"),
+           {{"m", ""}, {"r", ""}, {"t", ""}});
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where SPIELNAME = 'leer' and MANNSCHAFT1_ID is null "
+                                      "and REIHENFOLGE is null and TORE1 = ''")),
+              "1");
+    c.exec(QStringLiteral("delete from SPIELE"));
+}
+
+TEST_F(DbContract, MasterDataIsThereAndTheVersionRowMatchesTheProgram)
+{
+    EXPECT_EQ(c.scalar(QStringLiteral("select DATENBANK from SOFTWAREVERSION where APPLICATION = 'quendal'")),
+              DateiVersionKurz(ProgramFile()));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from OPTIONEN")), "1");
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from KOMMISSAER where KOMMISSAER_ID = 2")), "1");
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from LV where LV_ID = 1")), "1");
+    EXPECT_NE(c.scalar(QStringLiteral("select count(*) from KARTETYP")), "0");
+    EXPECT_NE(c.scalar(QStringLiteral("select count(*) from KARTEGRUND")), "0");
+    EXPECT_FALSE(c.scalar(QStringLiteral("select min(SPIELZEIT) from DISZIPLIN")).isEmpty());
+}
+
+TEST_F(DbContract, EachProcedurePostsItsEventToAnotherProcessOnlyAfterCommit)
+{
+    const QStringList events = {"Spielstart1", "Tor1", "Spielende1", "StartZeit1", "StopZeit1", "TabelleSpiel1"};
+    ListenerProcess listener(events);
+    struct Case {
+        const char* procedure;
+        const char* event;
+    };
+    const Case cases[] = {{"TOR1", "Tor1"},           {"SPIELSTART1", "Spielstart1"}, {"STARTZEIT1", "StartZeit1"},
+                          {"STOPZEIT1", "StopZeit1"}, {"SPIELENDE1", "Spielende1"},   {"TABELLESPIEL1", "TabelleSpiel1"}};
+    QStringList expected;
+    for (const Case& k : cases) {
+        TIBTransaction tr(&c.db);
+        TIBStoredProc p(&c.db, &tr, QString::fromLatin1(k.procedure));
+        p.ExecProc();
+        EXPECT_EQ(listener.received(150), expected) << k.procedure << " posted before the commit";
+        tr.Commit();
+        expected << QString::fromLatin1(k.event);
+        EXPECT_EQ(listener.waitFor(int(expected.size())), expected) << k.procedure;
+    }
+    // A rolled-back call posts nothing.
+    TIBTransaction tr(&c.db);
+    TIBStoredProc(&c.db, &tr, QStringLiteral("TOR1")).ExecProc();
+    tr.Rollback();
+    EXPECT_EQ(listener.received(300), expected);
+}
+
+// A competition of three teams; results are texts as the console writes them.
+class Standings : public DbContract {
+protected:
+    void SetUp() override
+    {
+        c.exec(QStringLiteral("delete from SPIELE"));
+        c.exec(QStringLiteral("delete from MANNSCHAFTEN"));
+        c.exec(QStringLiteral("delete from WETTBEWERB"));
+        c.exec(QStringLiteral("delete from ANZEIGE"));
+        c.exec(QStringLiteral("insert into WETTBEWERB (WETTBEWERBSNAME, ART) values ('Tabellentest', 'Turnier')"));
+        wettb = c.scalar(QStringLiteral("select ID from WETTBEWERB where WETTBEWERBSNAME = 'Tabellentest'"));
+        for (const char* name : {"Alpha", "Beta", "Gamma"})
+            c.exec(QStringLiteral("insert into MANNSCHAFTEN (NAME, WETTBEWERB_ID, AUSSERKONKURRENZ) values (:n, :w, '0')"),
+                   {{"n", QString::fromLatin1(name)}, {"w", wettb}});
+        match(1, "Alpha", "Beta");
+        match(2, "Beta", "Gamma");
+        match(3, "Gamma", "Alpha");
+        c.exec(QStringLiteral("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID) values ('0', 'TabelleSpiel', :w)"),
+               {{"w", wettb}});
+    }
+    void match(int nr, const char* a, const char* b)
+    {
+        c.exec(QStringLiteral("insert into SPIELE (WETTBEWERB_ID, REIHENFOLGE, MANNSCHAFT1, MANNSCHAFT2, MANNSCHAFT1_ID, "
+                              "MANNSCHAFT2_ID, TORE1, TORE2, GESPIELT) select :w, :r, :a, :b, "
+                              "(select MANNSCHAFTEN_ID from MANNSCHAFTEN where NAME = :a), "
+                              "(select MANNSCHAFTEN_ID from MANNSCHAFTEN where NAME = :b), '', '', 'N' from rdb$database"),
+               {{"w", wettb}, {"r", QString::number(nr)}, {"a", QString::fromLatin1(a)}, {"b", QString::fromLatin1(b)}});
+    }
+    void result(int nr, const char* t1, const char* t2)
+    {
+        c.exec(QStringLiteral("update SPIELE set TORE1 = :t1, TORE2 = :t2 where REIHENFOLGE = :r"),
+               {{"t1", QString::fromLatin1(t1)}, {"t2", QString::fromLatin1(t2)}, {"r", QString::number(nr)}});
+    }
+    QStringList table()
+    {
+        return c.rows(QStringLiteral("select m.NAME, t.PLATZ, t.PUNKTE1, t.PUNKTE2, t.TORE1, t.TORE2, t.TORDIFFERENZ, "
+                                     "t.ANZSPIELE, t.WETTBEWERB_ID from TABELLENANZEIGE t "
+                                     "join MANNSCHAFTEN m on m.MANNSCHAFTEN_ID = t.MANNSCHAFTEN_ID "
+                                     "where t.FLAECHE = '0' order by t.PLATZ"));
+    }
+    QString wettb;
+};
+
+TEST_F(Standings, TabelleSpielComputesTheRequestedCompetition)
+{
+    c.proc(QStringLiteral("TABELLESPIEL1"));
+    const QStringList t = table();
+    ASSERT_EQ(t.size(), 3);
+    for (const QString& row : t)
+        EXPECT_TRUE(row.endsWith("|0|0|0|0|0|0|" + wettb)) << row.toStdString();
+}
+
+TEST_F(Standings, GoalsCommittedBeforeTor1AreCounted)
+{
+    c.proc(QStringLiteral("TABELLESPIEL1"));
+    result(1, "3", "1"); // Alpha beats Beta
+    result(2, "2", "2"); // Beta - Gamma draw
+    result(3, "*", "*"); // both absent: not counted
+    c.proc(QStringLiteral("TOR1"));
+    EXPECT_EQ(table(), (QStringList{"Alpha|1|2|0|3|1|2|1|" + wettb, "Gamma|2|1|1|2|2|0|1|" + wettb,
+                                    "Beta|3|1|3|3|5|-2|2|" + wettb}));
+    // A later goal is seen by the next procedure that updates the standings.
+    result(3, "0", "4"); // Alpha wins at Gamma
+    c.proc(QStringLiteral("STOPZEIT1"));
+    EXPECT_EQ(table().first(), "Alpha|1|4|0|7|1|6|2|" + wettb);
+}
+
+TEST_F(DbContract, NoReferenceBlocksTheDeletesOfDatenLoeschen)
+{
+    auto& inst = TestInstallation::instance();
+    inst.isqlFile(QStringLiteral("sample.sql"));
+    c.exec(QStringLiteral("insert into KARTEVERGEBEN (SPIEL_ID) select first 1 SPIEL_ID from SPIELE"));
+    c.exec(QStringLiteral("insert into VIERMETER (SPIEL_ID) select first 1 SPIEL_ID from SPIELE"));
+    for (const char* table : {"WETTBEWERB_SPIELLEITER", "QUENDAL_SPIELLEITER", "SPIELE", "SPIELTAGE", "MANNSCHAFTEN",
+                              "WETTBEWERB", "SPIELLEITER_SPIELTAGE", "VEREINE", "QUENDAL", "MANNSCHAFT_PERSON", "PERSON"}) {
+        EXPECT_NO_THROW(c.exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(table)))) << table;
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))), "0") << table;
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from KARTEVERGEBEN")), "1");
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from VIERMETER")), "1");
+    EXPECT_NE(c.scalar(QStringLiteral("select count(*) from AUSTRAGUNGSORTE")), "0");
+    c.exec(QStringLiteral("delete from KARTEVERGEBEN"));
+    c.exec(QStringLiteral("delete from VIERMETER"));
+    c.exec(QStringLiteral("delete from AUSTRAGUNGSORTE"));
+}
+
+} // namespace
