@@ -1,0 +1,430 @@
+// Quendal's start-up and main window on a real database: single instance, version gate, the
+// played flags, the match list with its headers, the live-upload question, layout and the display
+// commands.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "DMQuendal.h"
+#include "DialogAnswer.h"
+#include "FormQuendal.h"
+#include "TestConnection.h"
+#include "TestDatabase.h"
+
+using quendal::TFormQuendal;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        TestInstallation::instance().isqlFile(QStringLiteral("sample.sql"));
+    }
+
+    void SetUp() override
+    {
+        ends = 0;
+        TFormQuendal::ProgrammEnde = [this] { ++ends; };
+        c.exec(QStringLiteral("update QUENDAL set LIVEUPLOAD = '2'"));
+    }
+    void TearDown() override { c.db.Close(); }
+
+    // Creates the window and data module as the program entry does, then activates it,
+    // answering the live-upload question with `answer` ("" when none is expected).
+    std::unique_ptr<TFormQuendal> start(const QString& answer = QStringLiteral("BitBtnNein"), SeenDialog* seen = nullptr)
+    {
+        auto form = std::make_unique<TFormQuendal>();
+        dm = std::make_unique<TDMQuendal>();
+        if (!answer.isEmpty())
+            clickInNextDialog(answer, seen);
+        form->FormActivate();
+        return form;
+    }
+
+    QString cell(TFormQuendal& f, int row, const char* field)
+    {
+        TIBQuery* q = f.IBQSpielListe;
+        return q->FieldAt(row, q->FieldIndex(QString::fromLatin1(field)));
+    }
+
+    TestConnection c;
+    std::unique_ptr<TDMQuendal> dm;
+    int ends = 0;
+};
+
+TEST_F(MainWindow, SecondInstanceIsRefusedAndOpensNoDatabase)
+{
+    QLockFile first(quendal::InstanzSperre());
+    ASSERT_TRUE(first.tryLock(0));
+    SeenDialog seen;
+    clickInNextDialog(QStringLiteral("BitBtnAbbrechen"), &seen);
+    TFormQuendal second;
+    EXPECT_EQ(seen.caption, "Quendal   ---   Meldung");
+    EXPECT_EQ(seen.text, "Quendal ist bereits gestartet!!!");
+    EXPECT_EQ(seen.button, "Abbrechen");
+    EXPECT_TRUE(second.Beendet);
+    EXPECT_EQ(ends, 1);
+    TDMQuendal module;
+    second.FormActivate();
+    EXPECT_FALSE(module.IBDBVelmar->Connected());
+    first.unlock();
+    // Once the first one is gone, a new start goes through.
+    TFormQuendal third;
+    EXPECT_FALSE(third.Beendet);
+}
+
+TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
+{
+    c.exec(QStringLiteral("update SPIELE set GESPIELT = 'j' where REIHENFOLGE = 1"));
+    c.exec(QStringLiteral("update SPIELE set GESPIELT = 'b' where REIHENFOLGE = 2"));
+    QElapsedTimer t;
+    t.start();
+    auto f = start();
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where GESPIELT <> 'N'")), "0");
+    EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
+    EXPECT_EQ(f->StDatum->text(), "16.05.2026");
+    EXPECT_EQ(f->StOrt->text(), "Kelbach");
+    ASSERT_EQ(f->IBQSpielListe->RecordCount(), 6);
+    EXPECT_EQ(cell(*f, 1, "MANNSCHAFT1"), "RV Müller's Söhne"); // shown as stored
+    EXPECT_EQ(f->DBGridSpiele->model()->data(f->DBGridSpiele->model()->index(1, 1)).toString(), "RV Müller's Söhne");
+    EXPECT_EQ(f->IBQSpielleiter->RecordCount(), 2);
+    EXPECT_TRUE(f->BitBtnSpielen->isEnabled());
+    EXPECT_TRUE(f->isVisible());
+    // With a database server process already running nothing is started and there is no pause.
+    EXPECT_LT(t.elapsed(), 2000);
+}
+
+TEST_F(MainWindow, GridsShowTheirColumnsInOrder)
+{
+    auto f = start();
+    QStringList titles;
+    for (int i = 0; i < f->DBGridSpiele->model()->columnCount(); ++i)
+        titles << f->DBGridSpiele->model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"SpielNr.", "Mannschaft1", "Mannschaft2", "Tore", " Tore", "Spielname"}));
+    EXPECT_EQ(f->DBGridSpiele->columnWidth(0), 70);
+    EXPECT_EQ(f->DBGridKommissaere->model()->headerData(1, Qt::Horizontal).toString(), "Kommissär");
+    EXPECT_EQ(f->DBGridKommissaere->model()->data(f->DBGridKommissaere->model()->index(0, 0)).toString(), "Kommissär");
+}
+
+TEST_F(MainWindow, LiveUploadQuestionStoresTheAnswer)
+{
+    struct Case {
+        const char* button; // "" = close box
+        const char* stored;
+        const char* label;
+    };
+    const Case cases[] = {{"BitBtnJa", "1", ""}, {"BitBtnNein", "0", "Upload ist NICHT aktiv!"}, {"", "0", "Upload ist NICHT aktiv!"}};
+    for (const Case& k : cases) {
+        c.exec(QStringLiteral("update QUENDAL set LIVEUPLOAD = '2'"));
+        SeenDialog seen;
+        auto form = std::make_unique<TFormQuendal>();
+        dm = std::make_unique<TDMQuendal>();
+        if (*k.button)
+            clickInNextDialog(QString::fromLatin1(k.button), &seen);
+        else
+            answerNextDialog([&](QWidget* w) {
+                seen.caption = w->windowTitle();
+                w->close();
+            });
+        form->FormActivate();
+        EXPECT_EQ(seen.caption, "Live-Upload ");
+        EXPECT_EQ(c.scalar(QStringLiteral("select LIVEUPLOAD from QUENDAL")), k.stored) << k.button;
+        EXPECT_EQ(form->LUploadAnzeige->text(), k.label) << k.button;
+        // The settings row is re-read after the question, so it carries the answer.
+        EXPECT_EQ(DMQuendal->IBQQuendal->Field(QStringLiteral("LIVEUPLOAD")), k.stored);
+        form.reset();
+        dm.reset();
+    }
+}
+
+TEST_F(MainWindow, LeagueMatchDayHeader)
+{
+    c.exec(QStringLiteral("update WETTBEWERB set ART = 'Liga'"));
+    const QString before = c.scalar(QStringLiteral("select count(*) from SPIELTAGE"));
+    c.exec(QStringLiteral("delete from SPIELTAGE"));
+    c.exec(QStringLiteral("insert into AUSTRAGUNGSORTE (HALLENNAME, ORT) values ('Halle Nord', 'Obertal')"));
+    c.exec(QStringLiteral("insert into SPIELTAGE (SPIELTAG, DATUM, AUSTRAGUNGSORTE_ID) select '3', '2026-11-07', "
+                          "AUSTRAGUNGSORTE_ID from AUSTRAGUNGSORTE where HALLENNAME = 'Halle Nord'"));
+    auto f = start();
+    EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026 Spieltag 3");
+    EXPECT_EQ(f->StDatum->text(), "07.11.2026");
+    EXPECT_EQ(f->StOrt->text(), "Obertal");
+    f.reset();
+    c.exec(QStringLiteral("update WETTBEWERB set ART = 'Turnier'"));
+    c.exec(QStringLiteral("delete from SPIELTAGE"));
+    c.exec(QStringLiteral("delete from AUSTRAGUNGSORTE where HALLENNAME = 'Halle Nord'"));
+    TestInstallation::instance().isql(
+        QStringLiteral("insert into SPIELTAGE (WETTBEWERB_ID, SPIELTAG, DATUM, AUSTRAGUNGSORTE_ID) "
+                       "select W.ID, '1', W.DATUM, W.ORT from WETTBEWERB W;"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELTAGE")), before);
+}
+
+TEST_F(MainWindow, WithoutMatchesNothingIsAskedAndPlayIsDisabled)
+{
+    c.exec(QStringLiteral("update SPIELE set WETTBEWERB_ID = -WETTBEWERB_ID"));
+    auto f = start(QString());
+    EXPECT_EQ(f->STWettbewerb->text(), "");
+    EXPECT_EQ(f->StDatum->text(), "");
+    EXPECT_EQ(f->StOrt->text(), "");
+    EXPECT_FALSE(f->BitBtnSpielen->isEnabled());
+    EXPECT_EQ(c.scalar(QStringLiteral("select LIVEUPLOAD from QUENDAL")), "2");
+    c.exec(QStringLiteral("update SPIELE set WETTBEWERB_ID = -WETTBEWERB_ID"));
+}
+
+TEST_F(MainWindow, NoCompetitionRunsTheStartUpDownloadThenListsNothing)
+{
+    const QStringList saved = c.rows(QStringLiteral("select ID, WETTBEWERBSNAME, DATUM, ORT, ART, DISZI_ID from WETTBEWERB"));
+    ASSERT_EQ(saved.size(), 1);
+    c.exec(QStringLiteral("delete from WETTBEWERB"));
+    auto form = std::make_unique<TFormQuendal>();
+    dm = std::make_unique<TDMQuendal>();
+    int downloads = 0;
+    form->StartupDownload = [&](TFormQuendal*) { ++downloads; };
+    form->FormActivate();
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(form->IBQSpielListe->RecordCount(), 0);
+    EXPECT_FALSE(form->BitBtnSpielen->isEnabled());
+    const QStringList v = saved[0].split('|');
+    c.exec(QStringLiteral("insert into WETTBEWERB (ID, WETTBEWERBSNAME, DATUM, ORT, ART, DISZI_ID) "
+                          "values (:id, :n, :d, :o, :a, :z)"),
+           {{"id", v[0]}, {"n", v[1]}, {"d", v[2]}, {"o", v[3]}, {"a", v[4]}, {"z", v[5]}});
+}
+
+TEST_F(MainWindow, OtherVersionEndsTheProgramWithoutTouchingATable)
+{
+    struct Case {
+        const char* setup;
+        const char* undo;
+    };
+    const Case cases[] = {
+        {"update SOFTWAREVERSION set DATENBANK = DATENBANK || ' ' where APPLICATION = 'quendal'",
+         "update SOFTWAREVERSION set DATENBANK = trim(DATENBANK) where APPLICATION = 'quendal'"},
+        {"update SOFTWAREVERSION set APPLICATION = 'anders' where APPLICATION = 'quendal'",
+         "update SOFTWAREVERSION set APPLICATION = 'quendal' where APPLICATION = 'anders'"},
+    };
+    for (const Case& k : cases) {
+        c.exec(QString::fromLatin1(k.setup));
+        c.exec(QStringLiteral("update SPIELE set GESPIELT = 'j'"));
+        SeenDialog seen;
+        auto form = std::make_unique<TFormQuendal>();
+        dm = std::make_unique<TDMQuendal>();
+        clickInNextDialog(QStringLiteral("BitBtnAbbrechen"), &seen);
+        form->FormActivate();
+        EXPECT_EQ(seen.caption, "Kelbrand   ---   Meldung");
+        EXPECT_EQ(seen.text, "Bitte downloaden und installieren Sie den Kelbrand neu!");
+        EXPECT_TRUE(form->Beendet);
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where GESPIELT <> 'j'")), "0");
+        EXPECT_EQ(c.scalar(QStringLiteral("select LIVEUPLOAD from QUENDAL")), "2");
+        c.exec(QString::fromLatin1(k.undo));
+        form.reset();
+        dm.reset();
+        ends = 0;
+    }
+}
+
+TEST_F(MainWindow, LayoutFollowsTheScreenWidth)
+{
+    TFormQuendal f;
+    struct Case {
+        int width, grid, buttons, left;
+    };
+    for (const Case k : {Case{1920, 660, 1400, 180}, Case{1280, 340, 1080, -140}, Case{1281, 340, 1080, -140}}) {
+        f.SetzeLayout(k.width);
+        EXPECT_EQ(f.DBGridSpiele->x(), k.grid) << k.width;
+        for (QWidget* b : {f.BitBtnSpielen, f.BitBtnAnzeigeStarten, f.BitBtnAnzeigeBeenden})
+            EXPECT_EQ(b->x(), k.buttons) << k.width;
+        for (QWidget* w : std::initializer_list<QWidget*>{f.DBGridKommissaere, f.LUploadAnzeige, f.StDatum, f.StOrt})
+            EXPECT_EQ(w->x(), k.left) << k.width;
+        EXPECT_EQ(f.STWettbewerb->width(), k.width);
+        EXPECT_EQ(f.STWettbewerb->x(), 0);
+        EXPECT_EQ(f.DBGridSpiele->y(), 80);
+        EXPECT_EQ(f.BitBtnAnzeigeBeenden->y(), 447);
+    }
+}
+
+TEST_F(MainWindow, MenusCarryTheirCaptionsAndShortcuts)
+{
+    TFormQuendal f;
+    struct Case {
+        QAction* a;
+        const char* caption;
+        QKeySequence key;
+    };
+    const Case cases[] = {
+        {f.Download, "Download Spiele", {}},
+        {f.Upload, "Ergebnisse zu Staffelleiter", {}},
+        {f.Bemerkungen, "Bemerkungen", {}},
+        {f.DatenLoeschen, "Daten Löschen", {}},
+        {f.Beenden, "&Beenden", QKeySequence(Qt::ALT | Qt::Key_F4)},
+        {f.Optionen, "Optionen", {}},
+        {f.Fernwartung, "Fernwartung", {}},
+        {f.Info, "Info", {}},
+        {f.SpielErgebnisse, "Ergebnis &Eintragen", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {f.Spielloeschen, "Ergebnis &Löschen", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {f.PMSpielleiterEinfuegen, "Spielleiter &Einfügen", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {f.PMSpielleiterLoeschen, "Spielleiter &Löschen", QKeySequence(Qt::CTRL | Qt::Key_L)},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.a->text(), QString::fromUtf8(k.caption));
+        EXPECT_EQ(k.a->shortcut(), k.key) << k.caption;
+    }
+    EXPECT_EQ(f.windowTitle(), "Velmar Kelbrand");
+    EXPECT_EQ(f.BitBtnSpielen->text(), "&Spielen");
+    EXPECT_TRUE(f.DBGridSpiele->actions().contains(f.Spielloeschen));
+    EXPECT_TRUE(f.DBGridKommissaere->actions().contains(f.PMSpielleiterLoeschen));
+}
+
+// The display program's image name, played by copies of small system programs.
+class DisplayCommands : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        KillTask(QStringLiteral("sorvane"));
+        script = TestInstallation::instance().folder() + "sorvane";
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n{ pwd; echo \"$#\"; } > \"$(dirname \"$0\")/sorvane.out\"\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(out());
+    }
+    void TearDown() override
+    {
+        KillTask(QStringLiteral("sorvane"));
+        QFile::remove(script);
+        QFile::remove(out());
+        MainWindow::TearDown();
+    }
+    QString out() { return TestInstallation::instance().folder() + "sorvane.out"; }
+    // A running process whose image is called sorvane.
+    void runDisplay(QProcess& p)
+    {
+        const QString exe = tmp.filePath("sorvane");
+        QFile::copy(QStringLiteral("/bin/sleep"), exe);
+        p.start(exe, {"30"});
+        ASSERT_TRUE(p.waitForStarted());
+    }
+    QString script;
+    QTemporaryDir tmp;
+};
+
+TEST_F(DisplayCommands, StartRunsTheDisplayFromTheInstallationFolder)
+{
+    TFormQuendal f;
+    f.BitBtnAnzeigeStartenClick();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(out()) && t.elapsed() < 5000)
+        QThread::msleep(20);
+    QFile o(out());
+    ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(o.readAll()),
+              QDir(TestInstallation::instance().folder()).canonicalPath() + "\n0\n");
+}
+
+TEST_F(DisplayCommands, StartWhileTheDisplayRunsShowsTheMessageAndStartsNothing)
+{
+    QProcess running;
+    runDisplay(running);
+    TFormQuendal f;
+    SeenDialog seen;
+    clickInNextDialog(QStringLiteral("BitBtnAbbrechen"), &seen);
+    f.BitBtnAnzeigeStartenClick();
+    EXPECT_EQ(seen.caption, "Anzeige Starten   ---   Meldung");
+    EXPECT_EQ(seen.text, "Die Anzeige ist bereits gestartet !");
+    EXPECT_EQ(seen.button, "OK");
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(out()));
+}
+
+TEST_F(DisplayCommands, EndTerminatesEveryDisplayProcess)
+{
+    TFormQuendal f;
+    f.BitBtnAnzeigeBeendenClick(); // none running: nothing happens
+    QProcess a, b;
+    runDisplay(a);
+    runDisplay(b);
+    f.BitBtnAnzeigeBeendenClick();
+    EXPECT_TRUE(a.waitForFinished(3000));
+    EXPECT_TRUE(b.waitForFinished(3000));
+    EXPECT_FALSE(processExists(QStringLiteral("sorvane")));
+}
+
+class Unreachable : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        old = qgetenv("QUENDAL_HOME");
+        qputenv("QUENDAL_HOME", dir.path().toLocal8Bit());
+        QDir(dir.path()).mkpath("firebird/client");
+        QFile::copy(TestInstallation::instance().folder() + "firebird/client/firebird.conf",
+                    dir.filePath("firebird/client/firebird.conf"));
+    }
+    void TearDown() override
+    {
+        qputenv("QUENDAL_HOME", old);
+        qputenv("FIREBIRD", (TestInstallation::instance().folder() + "firebird/client").toLocal8Bit());
+        MainWindow::TearDown();
+    }
+    QString activateAndCatchError()
+    {
+        auto form = std::make_unique<TFormQuendal>();
+        dm = std::make_unique<TDMQuendal>();
+        QString shown;
+        answerNextDialog([&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                shown = box->text();
+            w->close();
+        });
+        // As the running program does: the error of the activation reaches the general message.
+        abgesichertAktivieren(*form);
+        EXPECT_EQ(form->IBQSpielListe->RecordCount(), 0);
+        EXPECT_EQ(form->STWettbewerb->text(), "");
+        return shown;
+    }
+    static void abgesichertAktivieren(TFormQuendal& f);
+    QTemporaryDir dir;
+    QByteArray old;
+};
+
+} // namespace
+
+#include "Anwendungsfehler.h"
+
+namespace {
+
+void Unreachable::abgesichertAktivieren(TFormQuendal& f)
+{
+    abgesichert(&f, [&] { f.FormActivate(); });
+}
+
+TEST_F(Unreachable, MissingDatabaseShowsTheServersErrorAndTheWindowStaysEmpty)
+{
+    QFile ini(dir.filePath("quendal.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Datenbank]\nPasswort=" + TestInstallation::instance().password() + "\n").toUtf8());
+    ini.close();
+    const QString shown = activateAndCatchError();
+    EXPECT_TRUE(shown.contains("quendal.gdb")) << shown.toStdString();
+}
+
+TEST_F(Unreachable, MissingSettingsFileIsNamed)
+{
+    const QString shown = activateAndCatchError();
+    EXPECT_TRUE(shown.contains(QDir(dir.path()).absolutePath() + "/quendal.ini")) << shown.toStdString();
+}
+
+} // namespace
