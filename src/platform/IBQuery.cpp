@@ -349,8 +349,12 @@ void TIBQuery::fetchAll(IResultSet* rs, IMessageMetadata* meta)
     fb::Status st;
     const unsigned count = meta->getCount(&st);
     m_fieldNames.clear();
-    for (unsigned i = 0; i < count; ++i)
+    std::vector<Column> cols(count);
+    for (unsigned i = 0; i < count; ++i) {
         m_fieldNames << QString::fromUtf8(meta->getAlias(&st, i)).toUpper();
+        cols[i] = {meta->getType(&st, i) & ~1u, meta->getOffset(&st, i), meta->getNullOffset(&st, i),
+                   meta->getScale(&st, i), meta->getLength(&st, i)};
+    }
     const unsigned len = meta->getMessageLength(&st);
     st.check();
     std::vector<unsigned char> buf(std::max(len, 1u), 0);
@@ -362,8 +366,8 @@ void TIBQuery::fetchAll(IResultSet* rs, IMessageMetadata* meta)
                 break;
             Row row;
             row.values.reserve(count);
-            for (unsigned i = 0; i < count; ++i)
-                row.values.push_back(readValue(meta, i, buf.data()));
+            for (const Column& c : cols)
+                row.values.push_back(readValue(c, buf.data()));
             m_rows.push_back(std::move(row));
         }
     } catch (...) {
@@ -377,18 +381,14 @@ void TIBQuery::fetchAll(IResultSet* rs, IMessageMetadata* meta)
         rs->release();
 }
 
-FieldValue TIBQuery::readValue(IMessageMetadata* meta, unsigned i, const unsigned char* buf)
+FieldValue TIBQuery::readValue(const Column& col, const unsigned char* buf)
 {
-    fb::Status st;
-    const unsigned type = meta->getType(&st, i) & ~1u;
-    const unsigned off = meta->getOffset(&st, i);
-    const unsigned nullOff = meta->getNullOffset(&st, i);
-    const int scale = meta->getScale(&st, i);
-    const unsigned length = meta->getLength(&st, i);
-    st.check();
-    if (*reinterpret_cast<const short*>(buf + nullOff))
+    const unsigned type = col.type;
+    const int scale = col.scale;
+    const unsigned length = col.length;
+    if (*reinterpret_cast<const short*>(buf + col.nullOffset))
         return std::nullopt;
-    const unsigned char* p = buf + off;
+    const unsigned char* p = buf + col.offset;
     switch (type) {
     case SQL_TEXT:
         return QByteArray(reinterpret_cast<const char*>(p), int(length));

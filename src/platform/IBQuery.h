@@ -105,8 +105,13 @@ private:
 
     void releaseStatement();
     void bindAndRun(bool wantCursor);
+    struct Column {
+        unsigned type = 0, offset = 0, nullOffset = 0;
+        int scale = 0;
+        unsigned length = 0;
+    };
     void fetchAll(Firebird::IResultSet* rs, Firebird::IMessageMetadata* meta);
-    FieldValue readValue(Firebird::IMessageMetadata* meta, unsigned i, const unsigned char* buf);
+    FieldValue readValue(const Column& col, const unsigned char* buf);
     const FieldValue* cell(const QString& name) const;
     void setCurrent(int row);
 
