@@ -128,7 +128,7 @@ TEST_F(ThreadTimer, TicksRunOnTheMainThreadWithTheTimerAsSenderAndNoneIsSkipped)
 
     timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !senders.empty(); }, 2000));
-    blockMainThread(50ms);
+    blockMainThread(200ms);
     drainEvents();
     const int seen = counter.Seen;
     timer.SetEnabled(false);
@@ -153,7 +153,7 @@ TEST_F(ThreadTimer, DisablingWaitsForTheWorkerAndDropsTicksQueuedJustBefore)
 
     timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
-    blockMainThread(50ms);
+    blockMainThread(200ms);
     const int callsBeforeDisable = calls;
     const int seenBeforeDisable = counter.Seen;
 
@@ -195,7 +195,7 @@ TEST_F(ThreadTimer, HandlerThatDisablesTheTimerGetsNoFurtherTick)
     timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
     stop = true;
-    blockMainThread(50ms);
+    blockMainThread(200ms);
     const int callsBefore = calls;
     const int seenBefore = counter.Seen;
     drainEvents();
@@ -228,7 +228,7 @@ TEST_F(ThreadTimer, FreeingAnEnabledTimerOrItsOwnerStopsTheWorkerAndDropsItsTick
         timer->SetOnTimer([&](TMyThreadTimer*) { ++calls; });
         timer->SetEnabled(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
-        blockMainThread(30ms);
+        blockMainThread(120ms);
         const int callsBefore = calls;
 
         freed.reset();
@@ -288,7 +288,7 @@ TEST_F(ThreadTimer, EnabledTimerWithoutHandlerQueuesNothing)
     TickCounter counter(&timer);
 
     timer.SetEnabled(true);
-    blockMainThread(30ms);
+    blockMainThread(120ms);
     drainEvents();
     EXPECT_EQ(counter.Seen, 0);
     EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 1);
@@ -312,7 +312,7 @@ TEST_F(ThreadTimer, DisableThenEnableStartsANewWorkerAndDropsTheOldOnesTicks)
     timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
     const quint64 oldWorker = timer.WorkerId();
-    blockMainThread(50ms);
+    blockMainThread(200ms);
     const int callsBefore = calls;
     const int seenBefore = counter.Seen;
 
