@@ -92,15 +92,6 @@ protected:
     QTemporaryDir dir;
 };
 
-bool waitUntil(const std::function<bool()>& pred, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QThread::msleep(10);
-    return pred();
-}
-
 TEST_F(Processes, ExistsAndKillMatchTheImageNameIgnoringCase)
 {
     const QString name = QStringLiteral("qtst%1").arg(QCoreApplication::applicationPid());

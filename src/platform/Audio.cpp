@@ -70,4 +70,12 @@ bool playWav(const QByteArray& wav)
     return ok;
 }
 
+void stopSound()
+{
+    if (g_device)
+        SDL_ClearQueuedAudio(g_device);
+}
+
+unsigned queuedSoundBytes() { return g_device ? SDL_GetQueuedAudioSize(g_device) : 0u; }
+
 } // namespace platform

@@ -11,5 +11,9 @@ void audioShutdown();
 
 // Plays a WAV file held in memory; false when it cannot be decoded or no device is open.
 bool playWav(const QByteArray& wav);
+// Drops what is queued and not yet heard, so that the next sound starts at once.
+void stopSound();
+// Bytes queued on the device and not yet played.
+unsigned queuedSoundBytes();
 
 } // namespace platform

@@ -119,7 +119,13 @@ void TIBEvents::deliver(quint64 generation, QByteArray result)
     ISC_ULONG counts[20] = {};
     isc_event_counts(counts, m_length, m_eventBuffer, m_resultBuffer);
     // Events are one-shot: queue again before anything else can run.
-    queue();
+    try {
+        queue();
+    } catch (const std::exception& e) {
+        if (!OnError)
+            throw;
+        OnError(this, QString::fromUtf8(e.what()));
+    }
     if (m_first) {
         m_first = false; // the first call answers the registration
         return;

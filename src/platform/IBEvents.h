@@ -17,6 +17,9 @@ public:
     TIBDatabase* Database;
     QStringList Events; // at most 15 names (one event block)
     std::function<void(TIBEvents* sender, const QString& eventName, int eventCount)> OnEventAlert;
+    // Called on the main thread when the events cannot be queued again after an alert;
+    // without a handler the error is thrown.
+    std::function<void(TIBEvents* sender, const QString& message)> OnError;
 
     void RegisterEvents();
     void UnRegisterEvents();

@@ -7,7 +7,7 @@
 
 QPointer<TFormFehler> FormFehler;
 
-TFormFehler::TFormFehler(QWidget* owner, bool einzeilig) : QDialog(owner)
+TFormFehler::TFormFehler(QWidget* owner, bool einzeilig) : QDialog(owner), m_einzeilig(einzeilig)
 {
     setWindowTitle(QStringLiteral("Fehler-Meldung"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -44,8 +44,11 @@ void TFormFehler::setButtonKind(ButtonKind kind)
 
 void TFormFehler::FormActivate()
 {
-    const bool zweiZeilen = messTextBreite(LFehler->text()) > 548;
-    LFehler->move(LFehler->x(), zweiZeilen ? 60 : 67);
+    // The one-line variant does not measure: its label stays at the design top.
+    if (!m_einzeilig) {
+        const bool zweiZeilen = messTextBreite(LFehler->text()) > 548;
+        LFehler->move(LFehler->x(), zweiZeilen ? 60 : 67);
+    }
     update();
     BitBtnAbbrechen->setFocus();
 }

@@ -31,6 +31,7 @@ protected:
 
 private:
     ButtonKind m_kind = ButtonKind::Cancel;
+    bool m_einzeilig = false;
 };
 
 // The instance the current caller created (nullptr when none is shown).

@@ -43,6 +43,7 @@ Einstellungen Einstellungen::laden()
     e.schemaServer = s.value(QStringLiteral("Internet/SchemaServer")).toString();
     e.standardZiel = s.value(QStringLiteral("Internet/StandardZiel"), QStringLiteral("www.kelbrand-velmar.de")).toString();
     e.erreichbarkeitsHost = s.value(QStringLiteral("Internet/ErreichbarkeitsHost")).toString();
+    e.caDatei = s.value(QStringLiteral("Internet/CAFile")).toString();
     if (e.datenbankPasswort.isEmpty())
         throw SettingsError(("Die Einstellungsdatei " + file + " ist fehlerhaft: Datenbank/Passwort fehlt.").toStdString());
     return e;

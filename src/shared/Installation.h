@@ -30,6 +30,7 @@ struct Einstellungen {
     QString schemaServer;        // HTTPS base address of the schema files, ending in "/"
     QString standardZiel;        // host name every caller passes to the reachability check
     QString erreichbarkeitsHost; // host pinged for the reachability check
+    QString caDatei;             // trusted CAs for HTTPS instead of the system's; empty: the system's
 
     // Reads the settings file of the installation; throws SettingsError naming the file.
     static Einstellungen laden();

@@ -110,8 +110,10 @@ int KillTask(const QString& ExeFileName)
     const QString upper = ExeFileName.toUpper();
     int result = 0;
     forEachProcess([&](const ProcEntry& pe) {
+        // Ended at once, as a terminated process: the database client library catches SIGTERM and
+        // would only shut the process's connections down.
         if (matches(pe, upper))
-            result = ::kill(pe.pid, SIGTERM) == 0 ? 1 : 0;
+            result = ::kill(pe.pid, SIGKILL) == 0 ? 1 : 0;
     });
     return result;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "Http.h"
 #include "IBDatabase.h"
 #include "IBDatabaseInfo.h"
 #include "IBQuery.h"
@@ -60,6 +61,14 @@ public:
     int KillTask(const QString& ExeFileName) const { return ::KillTask(ExeFileName); }
     QString FileVersionToString(const QString& Dateiname) const { return ::FileVersionToString(Dateiname); }
     int CompareFileVersion(const QString& A, const QString& B) const { return ::CompareFileVersion(A, B); }
+
+    // Reachability check and schema validation (DMQuendalInternet.cpp).
+    bool InternetOK(const QString& Ziel);
+    void HoleXSDDatei(const QString& Url);
+    bool XMLCheck(const QString& XMLDatei, const QString& XSDDatei);
+    // Request settings of the schema fetch; the trusted CA file is added from the settings at each fetch.
+    http::Options SslHttpCliSync = SchemaClientOptionen();
+    static http::Options SchemaClientOptionen();
 
 private:
     TIBTransaction* transaktion(const char* name);

@@ -1,0 +1,3 @@
+#pragma once
+// Number of sound output devices the system offers (0 when there is no sound output).
+int AnzahlAusgabegeraete();

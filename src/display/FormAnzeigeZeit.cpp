@@ -1,0 +1,64 @@
+// Countdown of the remaining game time between "StartZeit1" and "StopZeit1", and the
+// end-of-time sound file.
+#include <QDir>
+#include <QFile>
+
+#include "AudioGeraete.h"
+#include "Clock.h"
+#include "FbApi.h"
+#include "FormAnzeige.h"
+
+namespace sorvane {
+
+void TFormQuendal::ZeitStarten()
+{
+    // Without a timer (activation ended early) the countdown cannot run at all.
+    if (!Timer)
+        return;
+    // The added second keeps the console's start value on screen for the first full second.
+    Sekunden = Sekunden + 1;
+    Radballzeit = quint32(Minuten) * 60000u + quint32(Sekunden) * 1000u;
+    Startzeit = platform::GetTickCount();
+    Timer->SetEnabled(true);
+}
+
+void TFormQuendal::ZeitAnhalten()
+{
+    if (Timer)
+        Timer->SetEnabled(false);
+}
+
+void TFormQuendal::TimerEvent(TMyThreadTimer*)
+{
+    if (Minuten <= 0 && Sekunden <= 0) {
+        if (Timer)
+            Timer->SetEnabled(false);
+        Sekunden = 0;
+        LZeit->setCaption(QString::number(Minuten) + QStringLiteral(":0") + QString::number(Sekunden));
+        return;
+    }
+    // Unsigned arithmetic: the elapsed time stays right across a wrap of the tick counter.
+    const quint32 vergangen = platform::GetTickCount() - Startzeit;
+    const quint32 rest = vergangen >= Radballzeit ? 0u : Radballzeit - vergangen;
+    Minuten = qint32((rest % 3600000u) / 60000u);
+    Sekunden = qint32((rest % 60000u) / 1000u);
+    zeigeZeit();
+}
+
+QString TFormQuendal::ZeitEndeDatei() { return QDir(QDir::tempPath()).filePath(QStringLiteral("zeitende.wav")); }
+
+void TFormQuendal::SchreibeZeitEndeDatei()
+{
+    MemoryStreamZeitEnde.clear();
+    if (IBQOptionenVelmar->FieldIsNull(QStringLiteral("SPIELENDETONBLOB")) || AnzahlAusgabegeraete() <= 0)
+        return;
+    MemoryStreamZeitEnde = IBQOptionenVelmar->FieldBytes(QStringLiteral("SPIELENDETONBLOB"));
+    QFile datei(ZeitEndeDatei());
+    if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        datei.write(MemoryStreamZeitEnde) != MemoryStreamZeitEnde.size() || !datei.flush())
+        throw fb::Error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                            .arg(datei.fileName(), datei.errorString()));
+    MemoryStreamZeitEnde.clear();
+}
+
+} // namespace sorvane

@@ -1,0 +1,109 @@
+// The data module's internet services: reachability check, schema fetch and schema validation.
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "DMQuendal.h"
+#include "FormFehler.h"
+#include "Installation.h"
+#include "Ping.h"
+#include "Xml.h"
+
+namespace {
+
+// The data module has no window; its messages belong to the window the user works in.
+QWidget* meldungsBesitzer()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+QString standardZiel()
+{
+    try {
+        return Einstellungen::laden().standardZiel;
+    } catch (const SettingsError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+http::Options TDMQuendal::SchemaClientOptionen()
+{
+    http::Options o;
+    o.http10 = true;
+    o.userAgent = "Mozilla/4.0";
+    o.accept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+    o.maxRedirects = 5;
+    o.idleTimeoutMs = 30000;
+    o.ipv4Only = true;
+    o.noProxy = true;
+    o.processEvents = true;
+    return o;
+}
+
+bool TDMQuendal::InternetOK(const QString& Ziel)
+{
+    QString host = Ziel;
+    try {
+        const Einstellungen e = Einstellungen::laden();
+        if (Ziel == e.standardZiel) {
+            // An empty name would ping this computer, which says nothing about the internet.
+            if (e.erreichbarkeitsHost.trimmed().isEmpty())
+                return false;
+            host = e.erreichbarkeitsHost;
+        }
+    } catch (const SettingsError&) {
+        return false;
+    }
+    // Any answered echo counts, also one faster than a millisecond (a local or very near host).
+    return Ping::Execute(host.toLocal8Bit(), Ping::PING_DEFAULT_TIMEOUT) >= 0;
+}
+
+void TDMQuendal::HoleXSDDatei(const QString& Url)
+{
+    http::Options options = SslHttpCliSync;
+    options.caFile = Einstellungen::laden().caDatei;
+    const http::Client client(options);
+    const http::Response antwort = client.get(Url);
+    if (!antwort.completed || antwort.status >= 400)
+        TFormFehler::zeige(meldungsBesitzer(), QStringLiteral("Download Meldung"),
+                           QStringLiteral("Keine Internetverbindung vorhanden oder fehlerhafte Updatedatei!!!"));
+    if (!antwort.completed || antwort.status != 200)
+        return;
+    const QString name = Url.section(QLatin1Char('/'), -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw std::runtime_error(("Die Adresse nennt keine Datei: " + Url).toStdString());
+    QFile datei(Installationsordner() + name);
+    if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate) || datei.write(antwort.body) != antwort.body.size())
+        throw std::runtime_error(("Die Datei " + datei.fileName() + " kann nicht geschrieben werden: " + datei.errorString())
+                                     .toStdString());
+}
+
+bool TDMQuendal::XMLCheck(const QString& XMLDatei, const QString& XSDDatei)
+{
+    const QString Validierungsdatei = Installationsordner() + XSDDatei;
+    if (InternetOK(standardZiel())) {
+        if (QFileInfo::exists(Validierungsdatei) && !QFile::remove(Validierungsdatei))
+            throw std::runtime_error(("Die Datei " + Validierungsdatei + " kann nicht gelöscht werden.").toStdString());
+        HoleXSDDatei(Einstellungen::laden().schemaServer + XSDDatei);
+    }
+    // A missing or malformed file is rejected by the validation below.
+    const xml::Document dokument = xml::Document::load(XMLDatei);
+    if (!QFileInfo::exists(Validierungsdatei)) {
+        TFormFehler::zeige(meldungsBesitzer(), QStringLiteral("XML Validierung - Meldung"),
+                           QStringLiteral("XSD-Datei ist NICHT vorhanden !!!"));
+        return false;
+    }
+    const std::unique_ptr<xml::Schema> schema = xml::Schema::load(Validierungsdatei);
+    if (!schema->validate(dokument).valid) {
+        TFormFehler::zeige(meldungsBesitzer(), QStringLiteral("XML Validierung - Meldung"),
+                           QStringLiteral("keine Korrekte XML-Datei laut aktueller Definition: ") + XSDDatei +
+                               QStringLiteral(" !!!"));
+        return false;
+    }
+    return true;
+}
