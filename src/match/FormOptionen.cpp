@@ -12,26 +12,6 @@
 #include "Installation.h"
 #include "ProgramVersion.h"
 
-namespace {
-
-class Sanduhr {
-public:
-    Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Sanduhr() { QApplication::restoreOverrideCursor(); }
-    Sanduhr(const Sanduhr&) = delete;
-    Sanduhr& operator=(const Sanduhr&) = delete;
-};
-
-// The platform's plain message box.
-void ZeigeMeldung(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("Meldung"));
-    box.exec();
-}
-
-} // namespace
-
 TFormOptionen::TFormOptionen(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormOptionen"));

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "DMQuendal.h"
+#include "Dialogs.h"
 #include "FormFehler.h"
 #include "FormSpielen.h"
 #include "Http.h"
@@ -14,23 +15,6 @@
 namespace {
 
 const QString kLiveMeldung = QStringLiteral("Live - Meldung");
-
-// Restores the normal cursor however the request ends.
-class Sanduhr {
-public:
-    Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Sanduhr() { QApplication::restoreOverrideCursor(); }
-    Sanduhr(const Sanduhr&) = delete;
-    Sanduhr& operator=(const Sanduhr&) = delete;
-};
-
-// The platform's plain message box.
-void ZeigeMeldung(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("Meldung"));
-    box.exec();
-}
 
 // Every match of the local database, whatever its competition; a component of the console that
 // it creates on first use.

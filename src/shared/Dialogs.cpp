@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QMessageBox>
 #include <QStyle>
 
 QString uiFontFamily()
@@ -45,3 +46,14 @@ QFrame* makeDialogPanel(QWidget* parent, QRect geometry)
     icon->setPixmap(ic.pixmap(48, 48));
     return panel;
 }
+
+void ZeigeMeldung(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("Meldung"));
+    box.exec();
+}
+
+Sanduhr::Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+Sanduhr::~Sanduhr() { QApplication::restoreOverrideCursor(); }

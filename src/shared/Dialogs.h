@@ -20,5 +20,17 @@ QFont uiFont(int pixelSize, bool bold = false);
 // Width in pixels of a text drawn in Segoe UI 11 point, the font the dialogs measure with.
 int messTextBreite(const QString& text);
 
+// The platform's plain message box (a few notices use it instead of the message dialog).
+void ZeigeMeldung(QWidget* parent, const QString& text);
+
+// Hourglass cursor for a long operation, restored however the operation ends.
+class Sanduhr {
+public:
+    Sanduhr();
+    ~Sanduhr();
+    Sanduhr(const Sanduhr&) = delete;
+    Sanduhr& operator=(const Sanduhr&) = delete;
+};
+
 // Sunken panel with the program's icon, as in all three dialogs.
 QFrame* makeDialogPanel(QWidget* parent, QRect geometry);
