@@ -17,6 +17,7 @@
 #include "DMQuendal.h"
 #include "FormFehler.h"
 #include "FormLoeschAbfrage.h"
+#include "FormSpielen.h"
 #include "Installation.h"
 #include "ProcessUtils.h"
 #include "VersionInfo.h"
@@ -70,6 +71,27 @@ void popup(TScrollDBGrid* grid, QMenu* menu)
     }
 }
 
+// Runs a handler on every double-click into a grid, on a row or beside the rows.
+class Doppelklick final : public QObject {
+public:
+    Doppelklick(QAbstractScrollArea* grid, std::function<void()> handler) : QObject(grid), m_handler(std::move(handler))
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        m_handler();
+        return true;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
 void tooltipBackground(QWidget* w)
 {
     QPalette pal = w->palette();
@@ -120,6 +142,8 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     BitBtnAnzeigeBeenden = button(client, "BitBtnAnzeigeBeenden", QStringLiteral("Anzeige Beenden"), QRect(0, 447, 140, 25));
     connect(BitBtnAnzeigeStarten, &QPushButton::clicked, this, [this] { abgesichert(this, [this] { BitBtnAnzeigeStartenClick(); }); });
     connect(BitBtnAnzeigeBeenden, &QPushButton::clicked, this, [this] { abgesichert(this, [this] { BitBtnAnzeigeBeendenClick(); }); });
+    const auto spielen = [this] { abgesichert(this, [this] { BitBtnSpielenClick(); }); };
+    connect(BitBtnSpielen, &QPushButton::clicked, this, spielen);
 
     LUploadAnzeige = new QLabel(client);
     LUploadAnzeige->setObjectName(QStringLiteral("LUploadAnzeige"));
@@ -156,6 +180,8 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     PMSpielleiterLoeschen = action(PMSpielleiter, "PMSpielleiterLoeschen", QStringLiteral("Spielleiter &Löschen"),
                                    QKeySequence(Qt::CTRL | Qt::Key_L));
     popup(DBGridKommissaere, PMSpielleiter);
+    new Doppelklick(DBGridSpiele, spielen);
+    new Doppelklick(DBGridKommissaere, spielen);
 
     // The data module does not exist yet: the queries are made when the window is first activated.
     IBQSoftwareversion = nullptr;
@@ -382,6 +408,30 @@ void TFormQuendal::BitBtnAnzeigeBeendenClick()
 {
     if (processExists(QStringLiteral("sorvane")))
         KillTask(QStringLiteral("sorvane"));
+}
+
+void TFormQuendal::BitBtnSpielenClick()
+{
+    if (!IBQSpielListe || IBQSpielListe->IsEmpty())
+        return;
+    // Freed whatever the console's result.
+    auto form = std::make_unique<TFormSpielen>(this);
+    FormSpielen = form.get();
+    form->Wettbew = IBQWettbewerb->Field(QStringLiteral("ID"));
+    form->Spiel = IBQSpielListe->Field(QStringLiteral("SPIEL_ID"));
+    form->Tore1Alt = IBQSpielListe->Field(QStringLiteral("TORE1"));
+    form->Tore2Alt = IBQSpielListe->Field(QStringLiteral("TORE2"));
+    const QString gespielt = IBQSpielListe->Field(QStringLiteral("GESPIELT"));
+    form->Bereitsgespielt = gespielt == QLatin1String("j") || gespielt == QLatin1String("J");
+    if (form->exec() != mr::Ok)
+        return;
+    DBGridSpiele->setUpdatesEnabled(false);
+    IBQSpielListe->reread({{QStringLiteral("Wettbewerb"), IBQWettbewerb->Field(QStringLiteral("ID"))}});
+    IBQSpielListe->Locate(QStringLiteral("SPIEL_ID"), form->Spiel);
+    if (IBQSpielListe->RecNo() >= 0)
+        DBGridSpiele->selectRow(IBQSpielListe->RecNo());
+    DBGridSpiele->setUpdatesEnabled(true);
+    DBGridSpiele->setFocus();
 }
 
 } // namespace quendal

@@ -76,6 +76,8 @@ public:
     void SetzeMenu();
     void BitBtnAnzeigeStartenClick();
     void BitBtnAnzeigeBeendenClick();
+    // Plays the selected match on the console.
+    void BitBtnSpielenClick();
     // Places the controls for a screen W pixels wide.
     void SetzeLayout(int W);
 

@@ -232,6 +232,8 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
     binde(Restspielzeit, &QAction::triggered, &TFormSpielen::RestspielzeitClick);
     binde(VLZeitrechts, &QAction::triggered, &TFormSpielen::VLZeitClick);
     binde(Pausenzeit, &QAction::triggered, &TFormSpielen::PausenzeitClick);
+    binde(SpielAnzeigen, &QAction::triggered, &TFormSpielen::SpielAnzeigenClick);
+    binde(TabelleAnzeigen, &QAction::triggered, &TFormSpielen::TabelleAnzeigenClick);
     for (QLabel* l : {STHalbzeit, STMannschaftLinks, STMannschaftrechts, STSpielstandlinks, STSpielstandrechts, StaticText1,
                       StaticText2, STSpielzeit, STVLZeitrechts, STPausenZeit})
         l->installEventFilter(this);
@@ -262,16 +264,12 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
     IBQHalbzeitergebnis =
         query(IBTrHalbzeitErgebnis, "IBQHalbzeitergebnis",
               QStringLiteral("update SPIELE set HALBZEITTORE1 = :Tore1, HALBZEITTORE2 = :Tore2 where SPIEL_ID = :Spiel"));
+    ErzeugeOeffnenKomponenten();
 }
 
 TFormSpielen::~TFormSpielen()
 {
-    // The worker must end before the window it ticks for goes away.
-    if (Timer) {
-        Timer->SetEnabled(false);
-        delete Timer;
-        Timer = nullptr;
-    }
+    FormDestroy();
     if (FormSpielen == this)
         FormSpielen = nullptr;
 }

@@ -137,6 +137,31 @@ public:
     TIBQuery* IBQToreUpdate;
     TIBTransaction* IBTrHalbzeitErgebnis;
     TIBQuery* IBQHalbzeitergebnis;
+    // Opening and closing: played flag, card rows, standings request.
+    TIBTransaction* IBTrSpielBlitz;
+    TIBQuery* IBQSpielBlitz;
+    TIBTransaction* IBTrSportlerSpiel;
+    TIBQuery* IBQSportlerSpiel;
+    TIBUpdateSQL* IBUSportlerSpiel;
+    TIBTransaction* IBTrSportlerSpielNichtVorhanden;
+    TIBQuery* IBQSportlerSpielNichtVorhanden;
+    TIBTransaction* IBTrSportlerSpielNichtVorhanden2;
+    TIBQuery* IBQSportlerSpielNichtVorhanden2;
+    TIBTransaction* IBTrAnzeigeTabelleSpielLoeschen;
+    TIBQuery* IBQAnzeigeTabelleSpielLoeschen;
+    TIBTransaction* IBTrAnzeigeTabelleSpiel;
+    TIBQuery* IBQAnzeigeTabelleSpiel;
+    TIBTransaction* IBTrTabelleSpiel;
+    TIBStoredProc* IBStPTabelleSpiel;
+
+    // --- opening and closing (FormSpielenOeffnen.cpp) ---
+    // Runs once per showing, when the modal console first appears.
+    void FormActivate();
+    // Runs when the console closes, after OK or Cancel.
+    void FormClose();
+    void FormDestroy();
+    void SpielAnzeigenClick();
+    void TabelleAnzeigenClick();
 
     // --- state and scoreboard row ---
     TUhrZustand UhrZustand() const;
@@ -180,8 +205,13 @@ public:
     void XMLLiveStandard();
     void SchreibeAPI(const QString& Url, const QString& St);
 
+    // Closes the console with the given result; an opened console runs its closing first.
+    void done(int r) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -195,6 +225,13 @@ private:
     void SeitenVertauschen();
     void Korrektur(const QString& Caption, qint32& M, qint32& S, QLabel* Anzeige, bool AnzeigeUndSpielStart);
     void spieleSpielendeTon();
+    void ErzeugeOeffnenKomponenten();
+    void ErzeugeKartenzeilen();
+
+    // The opening of this showing has been queued or has run.
+    bool m_oeffnungAngestossen = false;
+    // Opened and not yet closed: the closing has something to undo.
+    bool m_offen = false;
 };
 
 // The console that the main window shows.

@@ -581,6 +581,22 @@ void TIBQuery::Insert()
     emit dataChanged();
 }
 
+void TIBQuery::Append()
+{
+    if (m_editing)
+        Post();
+    Row row;
+    row.values.resize(size_t(m_fieldNames.size()));
+    row.state = RowState::Inserted;
+    m_rows.push_back(std::move(row));
+    m_cur = int(m_rows.size()) - 1;
+    m_bof = m_eof = false;
+    m_editing = true;
+    m_inserting = true;
+    m_editBackup.reset();
+    emit dataChanged();
+}
+
 void TIBQuery::SetField(const QString& name, const QString& text)
 {
     SetFieldBytes(name, text.toUtf8());

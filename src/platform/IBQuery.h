@@ -83,6 +83,8 @@ public:
     // --- cached edit ---
     void Edit();
     void Insert();
+    // A new row after the last one, so that applied inserts keep the order they were added in.
+    void Append();
     void SetField(const QString& name, const QString& text);
     void SetFieldBytes(const QString& name, const QByteArray& bytes);
     void Post();
