@@ -21,19 +21,6 @@ namespace sorvane {
 
 TFormSorvane* FormSorvane = nullptr;
 
-namespace {
-
-QAction* action(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {})
-{
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    return a;
-}
-
-} // namespace
-
 TFormSorvane::TFormSorvane(const QStringList& Argumente, QWidget* parent)
     : QMainWindow(parent), m_argumente(Argumente)
 {
@@ -56,11 +43,11 @@ TFormSorvane::TFormSorvane(const QStringList& Argumente, QWidget* parent)
 
     Anzeige = menuBar()->addMenu(QStringLiteral("Anzeige"));
     Anzeige->setObjectName(QStringLiteral("Anzeige"));
-    AnzeigeStarten = action(Anzeige, "AnzeigeStarten", QStringLiteral("Anzeige Starten"));
-    Beenden = action(Anzeige, "Beenden", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    AnzeigeStarten = menuEintrag(Anzeige, "AnzeigeStarten", QStringLiteral("Anzeige Starten"));
+    Beenden = menuEintrag(Anzeige, "Beenden", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4));
     Hilfe = menuBar()->addMenu(QStringLiteral("Hilfe"));
     Hilfe->setObjectName(QStringLiteral("Hilfe"));
-    Info = action(Hilfe, "Info", QStringLiteral("Info"));
+    Info = menuEintrag(Hilfe, "Info", QStringLiteral("Info"));
     // The shortcut works wherever the focus is in the window, also with the menu closed.
     addAction(Beenden);
     connect(AnzeigeStarten, &QAction::triggered, this, [this] { abgesichert(this, [this] { AnzeigenClick(); }); });

@@ -50,15 +50,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
     return b;
 }
 
-QAction* action(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {})
-{
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    return a;
-}
-
 // Grid pop-up menu whose shortcuts act while the grid has the focus.
 void popup(TScrollDBGrid* grid, QMenu* menu)
 {
@@ -156,28 +147,28 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     LUploadAnzeige->setPalette(red);
 
     MenuSpielen = menuBar()->addMenu(QStringLiteral("Spielen"));
-    Download = action(MenuSpielen, "Download", QStringLiteral("Download Spiele"));
-    Upload = action(MenuSpielen, "Upload", QStringLiteral("Ergebnisse zu Staffelleiter"));
-    Bemerkungen = action(MenuSpielen, "Bemerkungen", QStringLiteral("Bemerkungen"));
-    DatenLoeschen = action(MenuSpielen, "DatenLoeschen", QStringLiteral("Daten Löschen"));
+    Download = menuEintrag(MenuSpielen, "Download", QStringLiteral("Download Spiele"));
+    Upload = menuEintrag(MenuSpielen, "Upload", QStringLiteral("Ergebnisse zu Staffelleiter"));
+    Bemerkungen = menuEintrag(MenuSpielen, "Bemerkungen", QStringLiteral("Bemerkungen"));
+    DatenLoeschen = menuEintrag(MenuSpielen, "DatenLoeschen", QStringLiteral("Daten Löschen"));
     MenuSpielen->addSeparator();
-    Beenden = action(MenuSpielen, "Beenden", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    Beenden = menuEintrag(MenuSpielen, "Beenden", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4));
     MenuExtras = menuBar()->addMenu(QStringLiteral("Extras"));
-    Optionen = action(MenuExtras, "Optionen", QStringLiteral("Optionen"));
-    Fernwartung = action(MenuExtras, "Fernwartung", QStringLiteral("Fernwartung"));
+    Optionen = menuEintrag(MenuExtras, "Optionen", QStringLiteral("Optionen"));
+    Fernwartung = menuEintrag(MenuExtras, "Fernwartung", QStringLiteral("Fernwartung"));
     MenuHilfe = menuBar()->addMenu(QStringLiteral("Hilfe"));
-    Info = action(MenuHilfe, "Info", QStringLiteral("Info"));
+    Info = menuEintrag(MenuHilfe, "Info", QStringLiteral("Info"));
 
     PMSpiele = new QMenu(this);
     PMSpiele->setObjectName(QStringLiteral("PMSpiele"));
-    SpielErgebnisse = action(PMSpiele, "SpielErgebnisse", QStringLiteral("Ergebnis &Eintragen"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    Spielloeschen = action(PMSpiele, "Spielloeschen", QStringLiteral("Ergebnis &Löschen"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    SpielErgebnisse = menuEintrag(PMSpiele, "SpielErgebnisse", QStringLiteral("Ergebnis &Eintragen"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    Spielloeschen = menuEintrag(PMSpiele, "Spielloeschen", QStringLiteral("Ergebnis &Löschen"), QKeySequence(Qt::CTRL | Qt::Key_L));
     popup(DBGridSpiele, PMSpiele);
     PMSpielleiter = new QMenu(this);
     PMSpielleiter->setObjectName(QStringLiteral("PMSpielleiter"));
-    PMSpielleiterEinfuegen = action(PMSpielleiter, "PMSpielleiterEinfuegen", QStringLiteral("Spielleiter &Einfügen"),
+    PMSpielleiterEinfuegen = menuEintrag(PMSpielleiter, "PMSpielleiterEinfuegen", QStringLiteral("Spielleiter &Einfügen"),
                                     QKeySequence(Qt::CTRL | Qt::Key_E));
-    PMSpielleiterLoeschen = action(PMSpielleiter, "PMSpielleiterLoeschen", QStringLiteral("Spielleiter &Löschen"),
+    PMSpielleiterLoeschen = menuEintrag(PMSpielleiter, "PMSpielleiterLoeschen", QStringLiteral("Spielleiter &Löschen"),
                                    QKeySequence(Qt::CTRL | Qt::Key_L));
     popup(DBGridKommissaere, PMSpielleiter);
     new Doppelklick(DBGridSpiele, spielen);

@@ -564,32 +564,19 @@ void TIBQuery::Edit()
     m_editBackup = m_rows[size_t(m_cur)];
 }
 
-void TIBQuery::Insert()
+void TIBQuery::Insert() { insertRowAt(m_cur < 0 ? 0 : m_cur); }
+
+void TIBQuery::Append() { insertRowAt(int(m_rows.size())); }
+
+void TIBQuery::insertRowAt(int at)
 {
     if (m_editing)
         Post();
     Row row;
     row.values.resize(size_t(m_fieldNames.size()));
     row.state = RowState::Inserted;
-    const int at = m_cur < 0 ? 0 : m_cur;
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_cur = at;
-    m_bof = m_eof = false;
-    m_editing = true;
-    m_inserting = true;
-    m_editBackup.reset();
-    emit dataChanged();
-}
-
-void TIBQuery::Append()
-{
-    if (m_editing)
-        Post();
-    Row row;
-    row.values.resize(size_t(m_fieldNames.size()));
-    row.state = RowState::Inserted;
-    m_rows.push_back(std::move(row));
-    m_cur = int(m_rows.size()) - 1;
     m_bof = m_eof = false;
     m_editing = true;
     m_inserting = true;

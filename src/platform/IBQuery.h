@@ -106,6 +106,7 @@ private:
     };
 
     void releaseStatement();
+    void insertRowAt(int at);
     void bindAndRun(bool wantCursor);
     struct Column {
         unsigned type = 0, offset = 0, nullOffset = 0;

@@ -57,3 +57,12 @@ void ZeigeMeldung(QWidget* parent, const QString& text)
 Sanduhr::Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 Sanduhr::~Sanduhr() { QApplication::restoreOverrideCursor(); }
+
+QAction* menuEintrag(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
+}

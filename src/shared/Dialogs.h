@@ -1,6 +1,9 @@
 #pragma once
 // Shared look of the message and question dialogs, and the modal results they return.
+#include <QAction>
 #include <QFont>
+#include <QKeySequence>
+#include <QMenu>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +34,9 @@ public:
     Sanduhr(const Sanduhr&) = delete;
     Sanduhr& operator=(const Sanduhr&) = delete;
 };
+
+// A menu item with its component name, caption and shortcut.
+QAction* menuEintrag(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
 
 // Sunken panel with the program's icon, as in all three dialogs.
 QFrame* makeDialogPanel(QWidget* parent, QRect geometry);
