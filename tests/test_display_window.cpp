@@ -38,13 +38,7 @@ namespace {
 template <class P>
 bool warte(P pred, int ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
+    return QTest::qWaitFor(pred, ms);
 }
 
 void ruhe(int ms)

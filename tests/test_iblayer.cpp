@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -267,19 +268,6 @@ TEST_F(IBLayer, UnknownParameterNameIsAnError)
     EXPECT_THROW(q.reread({{"idd", "1"}}), fb::Error);
 }
 
-// Waits for `pred` while letting queued calls run.
-template <class P>
-bool waitFor(P pred, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
-}
-
 TEST_F(IBLayer, EventsArriveOnTheMainThreadAfterCommitOnly)
 {
     TIBDatabase other;
@@ -292,26 +280,26 @@ TEST_F(IBLayer, EventsArriveOnTheMainThreadAfterCommitOnly)
         seen << name;
     };
     ev.RegisterEvents();
-    waitFor([] { return false; }, 200); // the registration answer
+    QTest::qWait(200); // the registration answer
 
     TIBTransaction tr(&db);
     TIBStoredProc p(&db, &tr, QStringLiteral("LTPOST"));
     p.ExecProc(); // not committed yet
-    waitFor([&] { return !seen.isEmpty(); }, 300);
+    QTest::qWaitFor([&] { return !seen.isEmpty(); }, 300);
     EXPECT_TRUE(seen.isEmpty());
     tr.Commit();
-    ASSERT_TRUE(waitFor([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen, QStringList{"LtEvent"});
 
     TIBStoredProc p2(&db, &tr, QStringLiteral("LTPOST2"));
     p2.execute();
     p.execute();
-    ASSERT_TRUE(waitFor([&] { return seen.size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen.mid(1), (QStringList{"LtOther", "LtEvent"}));
 
     ev.UnRegisterEvents();
     p.execute();
-    waitFor([] { return false; }, 200);
+    QTest::qWait(200);
     EXPECT_EQ(seen.size(), 3);
 }
 
