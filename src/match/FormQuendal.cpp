@@ -42,14 +42,6 @@ QFont arial(int px)
     return f;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geo)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geo);
-    return b;
-}
-
 // Grid pop-up menu whose shortcuts act while the grid has the focus.
 void popup(TScrollDBGrid* grid, QMenu* menu)
 {
@@ -128,9 +120,9 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     DBGridKommissaere->setFocusPolicy(Qt::ClickFocus);
     tooltipBackground(DBGridKommissaere);
 
-    BitBtnSpielen = button(client, "BitBtnSpielen", QStringLiteral("&Spielen"), QRect(0, 231, 140, 25));
-    BitBtnAnzeigeStarten = button(client, "BitBtnAnzeigeStarten", QStringLiteral("Anzeige Starten"), QRect(0, 391, 140, 25));
-    BitBtnAnzeigeBeenden = button(client, "BitBtnAnzeigeBeenden", QStringLiteral("Anzeige Beenden"), QRect(0, 447, 140, 25));
+    BitBtnSpielen = knopf(client, "BitBtnSpielen", QStringLiteral("&Spielen"), QRect(0, 231, 140, 25));
+    BitBtnAnzeigeStarten = knopf(client, "BitBtnAnzeigeStarten", QStringLiteral("Anzeige Starten"), QRect(0, 391, 140, 25));
+    BitBtnAnzeigeBeenden = knopf(client, "BitBtnAnzeigeBeenden", QStringLiteral("Anzeige Beenden"), QRect(0, 447, 140, 25));
     connect(BitBtnAnzeigeStarten, &QPushButton::clicked, this, [this] { abgesichert(this, [this] { BitBtnAnzeigeStartenClick(); }); });
     connect(BitBtnAnzeigeBeenden, &QPushButton::clicked, this, [this] { abgesichert(this, [this] { BitBtnAnzeigeBeendenClick(); }); });
     const auto spielen = [this] { abgesichert(this, [this] { BitBtnSpielenClick(); }); };
@@ -188,16 +180,12 @@ TFormQuendal::~TFormQuendal()
 
 TIBTransaction* TFormQuendal::transaktion(const char* name)
 {
-    auto* t = new TIBTransaction(DMQuendal->IBDBVelmar, this);
-    t->setObjectName(QString::fromLatin1(name));
-    return t;
+    return benannt<TIBTransaction>(name, DMQuendal->IBDBVelmar, this);
 }
 
 TIBQuery* TFormQuendal::query(TIBTransaction* t, const char* name, const QString& sql)
 {
-    auto* q = new TIBQuery(DMQuendal->IBDBVelmar, t, sql, this);
-    q->setObjectName(QString::fromLatin1(name));
-    return q;
+    return benannt<TIBQuery>(name, DMQuendal->IBDBVelmar, t, sql, this);
 }
 
 void TFormQuendal::beenden()

@@ -31,14 +31,6 @@ QLineEdit* zahlenFeld(QWidget* parent, const char* name, int stellen, QRect geo)
     return e;
 }
 
-QPushButton* knopf(QWidget* parent, const char* name, const QString& text, QRect geo)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geo);
-    return b;
-}
-
 } // namespace
 
 TUpDown::TUpDown(QLineEdit* Associate, int Min, int Max, int Position, QWidget* parent)

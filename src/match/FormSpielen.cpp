@@ -97,16 +97,12 @@ QAction* eintrag(QMenu* menu, const char* name, const QString& caption, const QK
 
 TIBTransaction* TFormSpielen::transaktion(const char* name)
 {
-    auto* t = new TIBTransaction(DMQuendal ? DMQuendal->IBDBVelmar : nullptr, this);
-    t->setObjectName(QString::fromLatin1(name));
-    return t;
+    return benannt<TIBTransaction>(name, DMQuendal ? DMQuendal->IBDBVelmar : nullptr, this);
 }
 
 TIBQuery* TFormSpielen::query(TIBTransaction* t, const char* name, const QString& sql)
 {
-    auto* q = new TIBQuery(DMQuendal ? DMQuendal->IBDBVelmar : nullptr, t, sql, this);
-    q->setObjectName(QString::fromLatin1(name));
-    return q;
+    return benannt<TIBQuery>(name, DMQuendal ? DMQuendal->IBDBVelmar : nullptr, t, sql, this);
 }
 
 TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)

@@ -66,3 +66,11 @@ QAction* menuEintrag(QMenu* menu, const char* name, const QString& caption, cons
         a->setShortcut(key);
     return a;
 }
+
+QPushButton* knopf(QWidget* parent, const char* name, const QString& caption, QRect geometry)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    return b;
+}

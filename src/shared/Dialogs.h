@@ -35,6 +35,9 @@ public:
     Sanduhr& operator=(const Sanduhr&) = delete;
 };
 
+// A push button with its component name, caption and geometry.
+QPushButton* knopf(QWidget* parent, const char* name, const QString& caption, QRect geometry);
+
 // A menu item with its component name, caption and shortcut.
 QAction* menuEintrag(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
 

@@ -6,23 +6,17 @@ bool SoundVorhanden = false;
 
 TIBTransaction* TDMQuendal::transaktion(const char* name)
 {
-    auto* t = new TIBTransaction(IBDBVelmar, this);
-    t->setObjectName(QString::fromLatin1(name));
-    return t;
+    return benannt<TIBTransaction>(name, IBDBVelmar, this);
 }
 
 TIBQuery* TDMQuendal::query(TIBDatabase* db, TIBTransaction* t, const char* name, const QString& sql)
 {
-    auto* q = new TIBQuery(db, t, sql, this);
-    q->setObjectName(QString::fromLatin1(name));
-    return q;
+    return benannt<TIBQuery>(name, db, t, sql, this);
 }
 
 TIBStoredProc* TDMQuendal::proc(TIBTransaction* t, const char* name, const char* procName)
 {
-    auto* p = new TIBStoredProc(IBDBVelmar, t, QString::fromLatin1(procName), this);
-    p->setObjectName(QString::fromLatin1(name));
-    return p;
+    return benannt<TIBStoredProc>(name, IBDBVelmar, t, QString::fromLatin1(procName), this);
 }
 
 TDMQuendal::TDMQuendal(QObject* owner) : QObject(owner)
