@@ -21,10 +21,7 @@ static double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    setzeTestUmgebung();
     QApplication app(argc, argv);
     auto& inst = TestInstallation::instance();
     inst.isqlFile(QStringLiteral("sample.sql"));

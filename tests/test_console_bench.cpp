@@ -81,11 +81,7 @@ std::unique_ptr<TFormSpielen> konsole(const QString& wettbewerb, const QString& 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    setzeTestUmgebung();
     QApplication app(argc, argv);
     const int sekunden = argc > 1 ? std::atoi(argv[1]) : 60;
 

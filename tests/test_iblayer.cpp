@@ -285,7 +285,7 @@ TEST_F(IBLayer, EventsArriveOnTheMainThreadAfterCommitOnly)
     TIBTransaction tr(&db);
     TIBStoredProc p(&db, &tr, QStringLiteral("LTPOST"));
     p.ExecProc(); // not committed yet
-    QTest::qWaitFor([&] { return !seen.isEmpty(); }, 300);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 300));
     EXPECT_TRUE(seen.isEmpty());
     tr.Commit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));

@@ -11,6 +11,17 @@ namespace {
 QString sourceDir() { return QStringLiteral(QUENDAL_SOURCE_DIR); }
 } // namespace
 
+void setzeTestUmgebung()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    static QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+}
+
 int freeLoopbackPort()
 {
     QTcpServer s;

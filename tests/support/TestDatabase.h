@@ -32,6 +32,11 @@ private:
     int m_port = 0;
 };
 
+// The environment every test and benchmark program runs in, set before the application object:
+// offscreen windows and the dummy sound driver unless asked otherwise, and a runtime folder of
+// its own (so Quendal's single-instance lock is private to the program).
+void setzeTestUmgebung();
+
 // Runs a script of the project (scripts/...) and throws with its output when it fails.
 QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {});
 int freeLoopbackPort();

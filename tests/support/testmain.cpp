@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "DialogAnswer.h"
+#include "TestDatabase.h"
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
+    setzeTestUmgebung();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     installDialogGuard();
