@@ -1,4 +1,5 @@
 // The scoreboard window: creation, screen placement, closing and the match view.
+#include "Komponenten.h"
 #include "FormAnzeige.h"
 
 #include <QAction>
@@ -129,16 +130,10 @@ void TFormQuendal::erzeugeSteuerelemente()
 
 void TFormQuendal::erzeugeKomponenten()
 {
-    TIBDatabase* db = DMSorvane->IBDBVelmar;
-    auto tr = [&](const char* name) {
-        auto* t = new TIBTransaction(db, this);
-        t->setObjectName(QString::fromLatin1(name));
-        return t;
-    };
+    const Komponenten kit(this, DMSorvane->IBDBVelmar);
+    auto tr = [&](const char* name) { return kit.transaktion(name); };
     auto query = [&](const char* name, TIBTransaction* t, const char* sql) {
-        auto* q = new TIBQuery(db, t, QString::fromUtf8(sql), this);
-        q->setObjectName(QString::fromLatin1(name));
-        return q;
+        return kit.query(t, name, QString::fromUtf8(sql));
     };
     IBTrTore = tr("IBTrTore");
     IBQTore = query("IBQTore", IBTrTore, "select * from ANZEIGETORE where FLAECHE = :flaeche");
@@ -182,8 +177,7 @@ void TFormQuendal::erzeugeKomponenten()
               "join LV L on L.LV_ID = V.LV_ID "
               "where T.FLAECHE = :Flaeche and (M.AUSSERKONKURRENZ = '0' or M.AUSSERKONKURRENZ is null) "
               "order by T.PLATZ, T.PUNKTE1 desc, T.TORDIFFERENZ desc, T.TORE1 desc, M.NAME");
-    IBEventsQuendal = new TIBEvents(db, this);
-    IBEventsQuendal->setObjectName(QStringLiteral("IBEventsQuendal"));
+    IBEventsQuendal = benannt<TIBEvents>("IBEventsQuendal", DMSorvane->IBDBVelmar, this);
     IBEventsQuendal->OnEventAlert = [this](TIBEvents*, const QString& name, int) { IBEventsQuendalEventAlert(name); };
     IBEventsQuendal->OnError = [this](TIBEvents*, const QString&) { IBEventsQuendalError(); };
 }

@@ -54,14 +54,10 @@ TFormOptionen::TFormOptionen(QWidget* owner) : QDialog(owner)
     SBAPITest->setAutoRaise(true);
     SBAPITest->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
 
-    BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BitBtnOK->setObjectName(QStringLiteral("BitBtnOK"));
-    BitBtnOK->setGeometry(186, 344, 120, 27);
+    BitBtnOK = knopf(this, "BitBtnOK", QStringLiteral("OK"), {186, 344, 120, 27});
     BitBtnOK->setDefault(true);
 
-    BitBtnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BitBtnAbbrechen->setObjectName(QStringLiteral("BitBtnAbbrechen"));
-    BitBtnAbbrechen->setGeometry(346, 344, 120, 27);
+    BitBtnAbbrechen = knopf(this, "BitBtnAbbrechen", QStringLiteral("Abbrechen"), {346, 344, 120, 27});
 
     IBTrQuendalOptionenUpdate = new TIBTransaction(DMQuendal ? DMQuendal->IBDBVelmar : nullptr, this);
     IBTrQuendalOptionenUpdate->setObjectName(QStringLiteral("IBTrQuendalOptionenUpdate"));

@@ -1,3 +1,4 @@
+#include "Komponenten.h"
 #include "FormQuendal.h"
 
 #include <QApplication>
@@ -34,13 +35,6 @@ QString InstanzSperre()
 }
 
 namespace {
-
-QFont arial(int px)
-{
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(px);
-    return f;
-}
 
 // Grid pop-up menu whose shortcuts act while the grid has the focus.
 void popup(TScrollDBGrid* grid, QMenu* menu)
@@ -178,16 +172,6 @@ TFormQuendal::~TFormQuendal()
         FormQuendal = nullptr;
 }
 
-TIBTransaction* TFormQuendal::transaktion(const char* name)
-{
-    return benannt<TIBTransaction>(name, DMQuendal->IBDBVelmar, this);
-}
-
-TIBQuery* TFormQuendal::query(TIBTransaction* t, const char* name, const QString& sql)
-{
-    return benannt<TIBQuery>(name, DMQuendal->IBDBVelmar, t, sql, this);
-}
-
 void TFormQuendal::beenden()
 {
     Beendet = true;
@@ -258,38 +242,39 @@ void TFormQuendal::FormActivate()
         return;
     m_aktiviert = true;
     if (!IBQSoftwareversion) {
-        IBTrSoftwareversion = transaktion("IBTrSoftwareversion");
-        IBQSoftwareversion = query(IBTrSoftwareversion, "IBQSoftwareversion",
+        const Komponenten kit(this, DMQuendal->IBDBVelmar);
+        IBTrSoftwareversion = kit.transaktion("IBTrSoftwareversion");
+        IBQSoftwareversion = kit.query(IBTrSoftwareversion, "IBQSoftwareversion",
                                    QStringLiteral("select * from SOFTWAREVERSION where APPLICATION = 'quendal'"));
-        IBTrSpieleNichtgespieltSetzen = transaktion("IBTrSpieleNichtgespieltSetzen");
-        IBQSpieleNichtgespieltSetzen = query(IBTrSpieleNichtgespieltSetzen, "IBQSpieleNichtgespieltSetzen",
+        IBTrSpieleNichtgespieltSetzen = kit.transaktion("IBTrSpieleNichtgespieltSetzen");
+        IBQSpieleNichtgespieltSetzen = kit.query(IBTrSpieleNichtgespieltSetzen, "IBQSpieleNichtgespieltSetzen",
                                              QStringLiteral("update SPIELE set GESPIELT = 'N'"));
-        IBTrWettbewerb = transaktion("IBTrWettbewerb");
-        IBQWettbewerb = query(IBTrWettbewerb, "IBQWettbewerb", QStringLiteral("select * from WETTBEWERB"));
-        IBTrSpielListe = transaktion("IBTrSpielListe");
-        IBQSpielListe = query(
+        IBTrWettbewerb = kit.transaktion("IBTrWettbewerb");
+        IBQWettbewerb = kit.query(IBTrWettbewerb, "IBQWettbewerb", QStringLiteral("select * from WETTBEWERB"));
+        IBTrSpielListe = kit.transaktion("IBTrSpielListe");
+        IBQSpielListe = kit.query(
             IBTrSpielListe, "IBQSpielListe",
             QStringLiteral("select MANNSCHAFT1, MANNSCHAFT2, REIHENFOLGE, HALBZEITTORE1, HALBZEITTORE2, TORE1, TORE2, "
                            "GESPIELT, MANNSCHAFT1_ID, MANNSCHAFT2_ID, SPIELLEITER_ID, SPIELLEITER, BEMERKUNG, SPIELNAME, "
                            "SPIEL_ID, WETTBEWERB_ID, ANZEIGE1, ANZEIGE2, SPIELTAG, SPIELTAG2, LIGA, SPIELENDE, ANSPIEL, "
                            "ART, NICHTANWESEND1, NICHTANWESEND2 "
                            "from SPIELE where WETTBEWERB_ID = :Wettbewerb order by REIHENFOLGE"));
-        IBTrSpieltage = transaktion("IBTrSpieltage");
-        IBQSpieltage = query(IBTrSpieltage, "IBQSpieltage",
+        IBTrSpieltage = kit.transaktion("IBTrSpieltage");
+        IBQSpieltage = kit.query(IBTrSpieltage, "IBQSpieltage",
                              QStringLiteral("select t.DATUM, o.ORT, t.SPIELTAGE_ID, t.SPIELTAG from SPIELTAGE t "
                                             "join AUSTRAGUNGSORTE o on o.AUSTRAGUNGSORTE_ID = t.AUSTRAGUNGSORTE_ID"));
-        IBTrSpielleiter = transaktion("IBTrSpielleiter");
-        IBQSpielleiter = query(IBTrSpielleiter, "IBQSpielleiter",
+        IBTrSpielleiter = kit.transaktion("IBTrSpielleiter");
+        IBQSpielleiter = kit.query(IBTrSpielleiter, "IBQSpielleiter",
                                QStringLiteral("select q.PERSON_ID, k.TYP, p.VOLLNAME, q.KOMMISSAER_ID, p.NAME, p.VORNAME "
                                               "from QUENDAL_SPIELLEITER q "
                                               "join PERSON p on p.PERSON_ID = q.PERSON_ID "
                                               "join KOMMISSAER k on k.KOMMISSAER_ID = q.KOMMISSAER_ID "
                                               "where q.WETTBEWERB_ID = :Wettbewerb order by k.TYP, p.VOLLNAME"));
-        IBTrAustragungsort = transaktion("IBTrAustragungsort");
-        IBQAustragungsort = query(IBTrAustragungsort, "IBQAustragungsort",
+        IBTrAustragungsort = kit.transaktion("IBTrAustragungsort");
+        IBQAustragungsort = kit.query(IBTrAustragungsort, "IBQAustragungsort",
                                   QStringLiteral("select * from AUSTRAGUNGSORTE where AUSTRAGUNGSORTE_ID = :Austragungsort"));
-        IBTrLiveUpload = transaktion("IBTrLiveUpload");
-        IBQLiveUpload = query(IBTrLiveUpload, "IBQLiveUpload", QStringLiteral("update QUENDAL set LIVEUPLOAD = :LiveUpload"));
+        IBTrLiveUpload = kit.transaktion("IBTrLiveUpload");
+        IBQLiveUpload = kit.query(IBTrLiveUpload, "IBQLiveUpload", QStringLiteral("update QUENDAL set LIVEUPLOAD = :LiveUpload"));
 
         const Qt::Alignment mitte = Qt::AlignCenter;
         DBGridSpiele->setDataSet(IBQSpielListe, {{"REIHENFOLGE", "SpielNr.", 70, mitte},

@@ -95,8 +95,6 @@ protected:
 
 private:
     void beenden();
-    TIBTransaction* transaktion(const char* name);
-    TIBQuery* query(TIBTransaction* t, const char* name, const QString& sql);
 
     std::unique_ptr<QLockFile> m_instanz;
     bool m_aktiviert = false;

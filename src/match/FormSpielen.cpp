@@ -1,3 +1,4 @@
+#include "Komponenten.h"
 #include "FormSpielen.h"
 
 #include <QCloseEvent>
@@ -24,14 +25,6 @@ namespace {
 const QString kSpielMeldung = QStringLiteral("Spiel   -   Meldung");
 const QString kFehlerMeldung = QStringLiteral("Fehler-Meldung");
 const QString kErstAnhalten = QStringLiteral("Erst muß die Zeit angehalten werden !!!");
-
-QFont arial(int px, bool bold = false)
-{
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* text(QWidget* parent, const char* name, QRect geo, int px, bool bold, Qt::Alignment align, const QString& t = {})
 {
@@ -95,16 +88,6 @@ QAction* eintrag(QMenu* menu, const char* name, const QString& caption, const QK
 
 } // namespace
 
-TIBTransaction* TFormSpielen::transaktion(const char* name)
-{
-    return benannt<TIBTransaction>(name, DMQuendal ? DMQuendal->IBDBVelmar : nullptr, this);
-}
-
-TIBQuery* TFormSpielen::query(TIBTransaction* t, const char* name, const QString& sql)
-{
-    return benannt<TIBQuery>(name, DMQuendal ? DMQuendal->IBDBVelmar : nullptr, t, sql, this);
-}
-
 TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormSpielen"));
@@ -162,16 +145,10 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
         Gruppe1->addButton(b);
     SBAnhalten->setChecked(true);
 
-    BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BitBtnOK->setObjectName(QStringLiteral("BitBtnOK"));
-    BitBtnOK->setGeometry(250, 531, 120, 25);
+    BitBtnOK = knopf(this, "BitBtnOK", QStringLiteral("OK"), {250, 531, 120, 25});
     BitBtnOK->setDefault(true);
-    BitBtnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BitBtnAbbrechen->setObjectName(QStringLiteral("BitBtnAbbrechen"));
-    BitBtnAbbrechen->setGeometry(470, 531, 120, 25);
-    BitBtnHilfe = new QPushButton(QStringLiteral("Hilfe"), this);
-    BitBtnHilfe->setObjectName(QStringLiteral("BitBtnHilfe"));
-    BitBtnHilfe->setGeometry(690, 531, 120, 25);
+    BitBtnAbbrechen = knopf(this, "BitBtnAbbrechen", QStringLiteral("Abbrechen"), {470, 531, 120, 25});
+    BitBtnHilfe = knopf(this, "BitBtnHilfe", QStringLiteral("Hilfe"), {690, 531, 120, 25});
 
     PMSpiel = new QMenu(this);
     PMSpiel->setObjectName(QStringLiteral("PMSpiel"));
@@ -234,31 +211,32 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
                       StaticText2, STSpielzeit, STVLZeitrechts, STPausenZeit})
         l->installEventFilter(this);
 
-    IBTrWettb = transaktion("IBTrWettb");
-    IBQWettb = query(IBTrWettb, "IBQWettb",
+    const Komponenten kit(this, DMQuendal ? DMQuendal->IBDBVelmar : nullptr);
+    IBTrWettb = kit.transaktion("IBTrWettb");
+    IBQWettb = kit.query(IBTrWettb, "IBQWettb",
                      QStringLiteral("select w.*, d.TEXT, d.SPIELZEIT as DISZIPLINSPIELZEIT from WETTBEWERB w "
                                     "join DISZIPLIN d on d.DISZI_ID = w.DISZI_ID where w.ID = :Wettbewerb"));
-    IBTrSpiel = transaktion("IBTrSpiel");
-    IBQSpiel = query(IBTrSpiel, "IBQSpiel", QStringLiteral("select * from SPIELE where SPIEL_ID = :Spiel"));
-    IBTrOptionen = transaktion("IBTrOptionen");
-    IBQOptionen = query(IBTrOptionen, "IBQOptionen", QStringLiteral("select * from OPTIONEN"));
-    IBTrAnzeigeToreLoeschen = transaktion("IBTrAnzeigeToreLoeschen");
+    IBTrSpiel = kit.transaktion("IBTrSpiel");
+    IBQSpiel = kit.query(IBTrSpiel, "IBQSpiel", QStringLiteral("select * from SPIELE where SPIEL_ID = :Spiel"));
+    IBTrOptionen = kit.transaktion("IBTrOptionen");
+    IBQOptionen = kit.query(IBTrOptionen, "IBQOptionen", QStringLiteral("select * from OPTIONEN"));
+    IBTrAnzeigeToreLoeschen = kit.transaktion("IBTrAnzeigeToreLoeschen");
     IBQAnzeigeToreLoeschen =
-        query(IBTrAnzeigeToreLoeschen, "IBQAnzeigeToreLoeschen", QStringLiteral("delete from ANZEIGETORE where FLAECHE = :Flaeche"));
-    IBTrAnzeigeTore = transaktion("IBTrAnzeigeTore");
-    IBQAnzeigeTore = query(
+        kit.query(IBTrAnzeigeToreLoeschen, "IBQAnzeigeToreLoeschen", QStringLiteral("delete from ANZEIGETORE where FLAECHE = :Flaeche"));
+    IBTrAnzeigeTore = kit.transaktion("IBTrAnzeigeTore");
+    IBQAnzeigeTore = kit.query(
         IBTrAnzeigeTore, "IBQAnzeigeTore",
         QStringLiteral("insert into ANZEIGETORE (FLAECHE, NAMELANGLINKS, NAMELANGRECHTS, NAMEKURZLINKS, NAMEKURZRECHTS, "
                        "TORELINKS, TORERECHTS, MINUTEN, SEKUNDEN, HALBZEIT, MANNSCHAFTLINKS, MANNSCHAFTRECHTS, AUSBLENDEN, "
                        "SPIELNAME, SPIEL_ID) values (:Flaeche, :NLLinks, :NLRechts, :NKLinks, :NKRechts, :ToreLinks, "
                        ":Torerechts, :Minuten, :Sekunden, :Halbzeit, :Mannschaftlinks, :Mannschaftrechts, :Ausblenden, "
                        ":Spielname, :Spiel_Id)"));
-    IBTrToreUpdate = transaktion("IBTrToreUpdate");
-    IBQToreUpdate = query(IBTrToreUpdate, "IBQToreUpdate",
+    IBTrToreUpdate = kit.transaktion("IBTrToreUpdate");
+    IBQToreUpdate = kit.query(IBTrToreUpdate, "IBQToreUpdate",
                           QStringLiteral("update SPIELE set TORE1 = :Tore1, TORE2 = :Tore2 where SPIEL_ID = :Spiel"));
-    IBTrHalbzeitErgebnis = transaktion("IBTrHalbzeitErgebnis");
+    IBTrHalbzeitErgebnis = kit.transaktion("IBTrHalbzeitErgebnis");
     IBQHalbzeitergebnis =
-        query(IBTrHalbzeitErgebnis, "IBQHalbzeitergebnis",
+        kit.query(IBTrHalbzeitErgebnis, "IBQHalbzeitergebnis",
               QStringLiteral("update SPIELE set HALBZEITTORE1 = :Tore1, HALBZEITTORE2 = :Tore2 where SPIEL_ID = :Spiel"));
     ErzeugeOeffnenKomponenten();
 }

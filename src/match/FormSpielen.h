@@ -217,8 +217,6 @@ protected:
     void reject() override;
 
 private:
-    TIBTransaction* transaktion(const char* name);
-    TIBQuery* query(TIBTransaction* t, const char* name, const QString& sql);
     void druecke(QToolButton* button);
     bool ZeitAngehalten();
     qint32 Spielzeit() const;

@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <stdexcept>
 
+#include "Komponenten.h"
 #include "Anwendungsfehler.h"
 #include "DMQuendal.h"
 #include "FormFehler.h"
@@ -31,11 +32,12 @@ qint32 Tore(const QString& gespeichert)
 
 void TFormSpielen::ErzeugeOeffnenKomponenten()
 {
-    IBTrSpielBlitz = transaktion("IBTrSpielBlitz");
-    IBQSpielBlitz = query(IBTrSpielBlitz, "IBQSpielBlitz", QStringLiteral("update SPIELE set GESPIELT = :Gespielt where SPIEL_ID = :Spiel"));
+    const Komponenten kit(this, DMQuendal ? DMQuendal->IBDBVelmar : nullptr);
+    IBTrSpielBlitz = kit.transaktion("IBTrSpielBlitz");
+    IBQSpielBlitz = kit.query(IBTrSpielBlitz, "IBQSpielBlitz", QStringLiteral("update SPIELE set GESPIELT = :Gespielt where SPIEL_ID = :Spiel"));
 
-    IBTrSportlerSpiel = transaktion("IBTrSportlerSpiel");
-    IBQSportlerSpiel = query(IBTrSportlerSpiel, "IBQSportlerSpiel", QStringLiteral("select * from KARTEVERGEBEN where SPIEL_ID = :Spiel"));
+    IBTrSportlerSpiel = kit.transaktion("IBTrSportlerSpiel");
+    IBQSportlerSpiel = kit.query(IBTrSportlerSpiel, "IBQSportlerSpiel", QStringLiteral("select * from KARTEVERGEBEN where SPIEL_ID = :Spiel"));
     IBUSportlerSpiel = new TIBUpdateSQL(this);
     IBUSportlerSpiel->setObjectName(QStringLiteral("IBUSportlerSpiel"));
     IBUSportlerSpiel->InsertSQL =
@@ -52,21 +54,21 @@ void TFormSpielen::ErzeugeOeffnenKomponenten()
                               "where s.SPIEL_ID = :Spiel and mp.AKTIV = 'ja'")
             .arg(QString::fromLatin1(mannschaft));
     };
-    IBTrSportlerSpielNichtVorhanden = transaktion("IBTrSportlerSpielNichtVorhanden");
-    IBQSportlerSpielNichtVorhanden = query(IBTrSportlerSpielNichtVorhanden, "IBQSportlerSpielNichtVorhanden", spieler("MANNSCHAFT1_ID"));
-    IBTrSportlerSpielNichtVorhanden2 = transaktion("IBTrSportlerSpielNichtVorhanden2");
-    IBQSportlerSpielNichtVorhanden2 = query(IBTrSportlerSpielNichtVorhanden2, "IBQSportlerSpielNichtVorhanden2", spieler("MANNSCHAFT2_ID"));
+    IBTrSportlerSpielNichtVorhanden = kit.transaktion("IBTrSportlerSpielNichtVorhanden");
+    IBQSportlerSpielNichtVorhanden = kit.query(IBTrSportlerSpielNichtVorhanden, "IBQSportlerSpielNichtVorhanden", spieler("MANNSCHAFT1_ID"));
+    IBTrSportlerSpielNichtVorhanden2 = kit.transaktion("IBTrSportlerSpielNichtVorhanden2");
+    IBQSportlerSpielNichtVorhanden2 = kit.query(IBTrSportlerSpielNichtVorhanden2, "IBQSportlerSpielNichtVorhanden2", spieler("MANNSCHAFT2_ID"));
 
-    IBTrAnzeigeTabelleSpielLoeschen = transaktion("IBTrAnzeigeTabelleSpielLoeschen");
+    IBTrAnzeigeTabelleSpielLoeschen = kit.transaktion("IBTrAnzeigeTabelleSpielLoeschen");
     IBQAnzeigeTabelleSpielLoeschen =
-        query(IBTrAnzeigeTabelleSpielLoeschen, "IBQAnzeigeTabelleSpielLoeschen",
+        kit.query(IBTrAnzeigeTabelleSpielLoeschen, "IBQAnzeigeTabelleSpielLoeschen",
               QStringLiteral("delete from ANZEIGE where FLAECHE = :Flaeche and ART = 'TabelleSpiel'"));
-    IBTrAnzeigeTabelleSpiel = transaktion("IBTrAnzeigeTabelleSpiel");
+    IBTrAnzeigeTabelleSpiel = kit.transaktion("IBTrAnzeigeTabelleSpiel");
     // SEITE and BLAETTERN are never given and go in as NULL.
-    IBQAnzeigeTabelleSpiel = query(IBTrAnzeigeTabelleSpiel, "IBQAnzeigeTabelleSpiel",
+    IBQAnzeigeTabelleSpiel = kit.query(IBTrAnzeigeTabelleSpiel, "IBQAnzeigeTabelleSpiel",
                                    QStringLiteral("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID, SEITE, BLAETTERN) "
                                                   "values (:Flaeche, 'TabelleSpiel', :Wettbewerb, :Seite, :Blaettern)"));
-    IBTrTabelleSpiel = transaktion("IBTrTabelleSpiel");
+    IBTrTabelleSpiel = kit.transaktion("IBTrTabelleSpiel");
     IBStPTabelleSpiel = new TIBStoredProc(DMQuendal ? DMQuendal->IBDBVelmar : nullptr, IBTrTabelleSpiel, QStringLiteral("TABELLESPIEL1"), this);
     IBStPTabelleSpiel->setObjectName(QStringLiteral("IBStPTabelleSpiel"));
 }

@@ -40,9 +40,30 @@ void Status::check()
         return;
     const ISC_STATUS* v = m_wrapper.getErrors();
     int sqlcode = isc_sqlcode(v);
+    long gds = (v[0] == isc_arg_gds) ? long(v[1]) : 0;
+    char state[FB_SQLSTATE_SIZE] = {};
+    fb_sqlstate(state, v);
     QString text = message();
     m_wrapper.init();
-    throw Error(text, sqlcode);
+    throw Error(text, sqlcode, gds, QString::fromLatin1(state));
+}
+
+bool Error::connectionLost() const
+{
+    switch (m_gdsCode) {
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_shutdown:
+    case isc_att_shutdown:
+    case isc_connect_reject:
+    case isc_bad_db_handle:
+        return true;
+    default:
+        return m_sqlState.startsWith(QLatin1String("08"));
+    }
 }
 
 } // namespace fb

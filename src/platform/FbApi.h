@@ -8,16 +8,24 @@
 
 namespace fb {
 
-// Every database failure surfaces as this, carrying Firebird's own message text.
+// Every database failure surfaces as this, carrying Firebird's own message text, its first
+// error code (isc_...) and SQLSTATE, so that callers tell a lost connection from a refused
+// statement without parsing text. Errors raised by this layer itself carry code 0.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& text, int sqlCode = 0)
-        : std::runtime_error(text.toStdString()), m_sqlCode(sqlCode) {}
+    explicit Error(const QString& text, int sqlCode = 0, long gdsCode = 0, const QString& sqlState = {})
+        : std::runtime_error(text.toStdString()), m_sqlCode(sqlCode), m_gdsCode(gdsCode), m_sqlState(sqlState) {}
     QString text() const { return QString::fromStdString(what()); }
     int sqlCode() const { return m_sqlCode; }
+    long gdsCode() const { return m_gdsCode; }
+    QString sqlState() const { return m_sqlState; }
+    // The attachment is gone (network error, server shut down, connection lost).
+    bool connectionLost() const;
 
 private:
     int m_sqlCode;
+    long m_gdsCode;
+    QString m_sqlState;
 };
 
 Firebird::IMaster* master();

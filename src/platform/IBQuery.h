@@ -171,15 +171,6 @@ private:
     int m_inputs = -1;
 };
 
-// Creates a component (owned through its constructor's owner argument) under its component name.
-template <class T, class... A>
-T* benannt(const char* name, A&&... args)
-{
-    auto* c = new T(std::forward<A>(args)...);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
-
 // Splits SQL with ":Name" parameters into positional SQL and the names in order.
 // Strings, quoted identifiers and comments are left alone.
 std::pair<QByteArray, QStringList> splitNamedParameters(const QString& sql);

@@ -67,6 +67,14 @@ QAction* menuEintrag(QMenu* menu, const char* name, const QString& caption, cons
     return a;
 }
 
+QFont arial(int pixelSize, bool bold)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
 QPushButton* knopf(QWidget* parent, const char* name, const QString& caption, QRect geometry)
 {
     auto* b = new QPushButton(caption, parent);

@@ -20,6 +20,8 @@ constexpr int No = 7;
 QString uiFontFamily();
 // Font of the given pixel height (negative values are not used here).
 QFont uiFont(int pixelSize, bool bold = false);
+// Arial's stand-in at the given pixel height, for the big texts of the main window and the console.
+QFont arial(int pixelSize, bool bold = false);
 // Width in pixels of a text drawn in Segoe UI 11 point, the font the dialogs measure with.
 int messTextBreite(const QString& text);
 

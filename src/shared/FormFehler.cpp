@@ -26,9 +26,7 @@ TFormFehler::TFormFehler(QWidget* owner, bool einzeilig) : QDialog(owner), m_ein
     pal.setColor(QPalette::WindowText, Qt::black);
     LFehler->setPalette(pal);
 
-    BitBtnAbbrechen = new QPushButton(this);
-    BitBtnAbbrechen->setObjectName(QStringLiteral("BitBtnAbbrechen"));
-    BitBtnAbbrechen->setGeometry(290, 192, 120, 27);
+    BitBtnAbbrechen = knopf(this, "BitBtnAbbrechen", QString(), {290, 192, 120, 27});
     connect(BitBtnAbbrechen, &QPushButton::clicked, this,
             [this] { done(m_kind == ButtonKind::Ok ? mr::Ok : mr::Cancel); });
     setButtonKind(ButtonKind::Cancel);

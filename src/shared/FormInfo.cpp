@@ -77,9 +77,7 @@ TFormInfo::TFormInfo(QWidget* owner, TIBDatabaseInfo* IBDBInfoVelmar, const QStr
     LModul = label(Panel, "LModul", QRect(x, y += 16, w, h), 13);
     LServerClientMapping = label(Panel, "LServerClientMapping", QRect(x, y += 16, w, h), 13);
 
-    BitBtnAbbrechen = new QPushButton(QStringLiteral("OK"), this);
-    BitBtnAbbrechen->setObjectName(QStringLiteral("BitBtnAbbrechen"));
-    BitBtnAbbrechen->setGeometry(209, 376, 120, 27);
+    BitBtnAbbrechen = knopf(this, "BitBtnAbbrechen", QStringLiteral("OK"), {209, 376, 120, 27});
     BitBtnAbbrechen->setDefault(true);
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, [this] { done(mr::Ok); });
 

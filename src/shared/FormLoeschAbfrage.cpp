@@ -21,13 +21,9 @@ TFormLoeschAbfrage::TFormLoeschAbfrage(QWidget* owner) : QDialog(owner)
     LLoeschAbfrage->setWordWrap(true);
     LLoeschAbfrage->setFont(uiFont(15, true));
 
-    BitBtnJa = new QPushButton(QStringLiteral("&Ja"), this);
-    BitBtnJa->setObjectName(QStringLiteral("BitBtnJa"));
-    BitBtnJa->setGeometry(216, 192, 120, 25);
+    BitBtnJa = knopf(this, "BitBtnJa", QStringLiteral("&Ja"), {216, 192, 120, 25});
     BitBtnJa->setDefault(true);
-    BitBtnNein = new QPushButton(QStringLiteral("&Nein"), this);
-    BitBtnNein->setObjectName(QStringLiteral("BitBtnNein"));
-    BitBtnNein->setGeometry(366, 192, 120, 27);
+    BitBtnNein = knopf(this, "BitBtnNein", QStringLiteral("&Nein"), {366, 192, 120, 27});
     setTabOrder(BitBtnJa, BitBtnNein);
     connect(BitBtnJa, &QPushButton::clicked, this, [this] { done(mr::Yes); });
     connect(BitBtnNein, &QPushButton::clicked, this, [this] { done(mr::No); });

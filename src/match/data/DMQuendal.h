@@ -70,10 +70,6 @@ public:
     http::Options SslHttpCliSync = SchemaClientOptionen();
     static http::Options SchemaClientOptionen();
 
-private:
-    TIBTransaction* transaktion(const char* name);
-    TIBQuery* query(TIBDatabase* db, TIBTransaction* t, const char* name, const QString& sql);
-    TIBStoredProc* proc(TIBTransaction* t, const char* name, const char* procName);
 };
 
 extern TDMQuendal* DMQuendal;
