@@ -145,7 +145,7 @@ TFormKartenVergeben::TFormKartenVergeben(QWidget* owner) : QDialog(owner)
                     abgesichert(this, [&] { q->SetField(QString::fromLatin1(karte.zeit), t); });
             });
             QComboBox* liste = karten[k].liste;
-            connect(liste, &QComboBox::activated, this, [this, q, karte, liste](int index) {
+            connect(liste, &QComboBox::currentIndexChanged, this, [this, q, karte, liste](int index) {
                 if (!m_fuellen)
                     abgesichert(this, [&] { q->SetField(QString::fromLatin1(karte.grund), liste->itemData(index).toString()); });
             });
