@@ -18,9 +18,7 @@ TFormBemerkungen::TFormBemerkungen(QWidget* owner) : QDialog(owner)
     MemoBemerkungen = new QPlainTextEdit(this);
     MemoBemerkungen->setObjectName(QStringLiteral("MemoBemerkungen"));
     MemoBemerkungen->setGeometry(22, 32, 753, 426);
-    QPalette pal = MemoBemerkungen->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    MemoBemerkungen->setPalette(pal);
+    tooltipHintergrund(MemoBemerkungen);
     // The memo holds at most MaxLength characters, also when text is pasted.
     connect(MemoBemerkungen, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = MemoBemerkungen->toPlainText();

@@ -13,9 +13,7 @@ QLineEdit* namensFeld(QWidget* parent, const char* name, QRect geo)
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(geo);
     e->setMaxLength(30);
-    QPalette pal = e->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    e->setPalette(pal);
+    tooltipHintergrund(e);
     return e;
 }
 

@@ -69,13 +69,6 @@ private:
     std::function<void()> m_handler;
 };
 
-void tooltipBackground(QWidget* w)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    w->setPalette(pal);
-}
-
 } // namespace
 
 TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
@@ -106,13 +99,13 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     DBGridSpiele->setObjectName(QStringLiteral("DBGridSpiele"));
     DBGridSpiele->setGeometry(0, 80, 580, 625);
     DBGridSpiele->SetAlwaysShowVScroll(true);
-    tooltipBackground(DBGridSpiele);
+    tooltipHintergrund(DBGridSpiele);
     DBGridKommissaere = new TScrollDBGrid(client);
     DBGridKommissaere->setObjectName(QStringLiteral("DBGridKommissaere"));
     DBGridKommissaere->setGeometry(0, 288, 360, 273);
     DBGridKommissaere->SetAlwaysShowVScroll(true);
     DBGridKommissaere->setFocusPolicy(Qt::ClickFocus);
-    tooltipBackground(DBGridKommissaere);
+    tooltipHintergrund(DBGridKommissaere);
 
     BitBtnSpielen = knopf(client, "BitBtnSpielen", QStringLiteral("&Spielen"), QRect(0, 231, 140, 25));
     BitBtnAnzeigeStarten = knopf(client, "BitBtnAnzeigeStarten", QStringLiteral("Anzeige Starten"), QRect(0, 391, 140, 25));
