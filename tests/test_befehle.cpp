@@ -19,8 +19,7 @@
 #include "FormOptionen.h"
 #include "FormPerson.h"
 #include "FormQuendal.h"
-#include "InternetSettings.h"
-#include "LocalHttpServer.h"
+#include "LiveApi.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 
@@ -94,11 +93,6 @@ public:
     {
         TFormQuendal::ProgrammEnde = [] {};
         ladeBeispiel();
-        settings = std::make_unique<InternetSettings>(QMap<QString, QString>{
-            {QStringLiteral("StandardZiel"), QStringLiteral("127.0.0.2")},
-            {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}});
-        api = std::make_unique<LocalHttpServer>(
-            [](const HttpRequest&) { return HttpReply{200, "OK", "{}", {}, false}; });
     }
     void TearDown() override
     {
@@ -128,8 +122,7 @@ public:
     // whatever the mode.
     TFormQuendal& starte()
     {
-        if (api)
-            db.exec(QStringLiteral("update QUENDAL set APILINK = :a"), {{QStringLiteral("a"), api->url(QStringLiteral("/live"))}});
+        api.eintragen(db);
         form.reset();
         dm.reset();
         form = std::make_unique<TFormQuendal>();
@@ -176,13 +169,12 @@ public:
             out << zelle(q, r, field);
         return out;
     }
-    int posts() const { return int(api->requests().size()); }
+    int posts() const { return api.posts(); }
 
     TestConnection db;
     std::unique_ptr<TFormQuendal> form;
     std::unique_ptr<TDMQuendal> dm;
-    std::unique_ptr<InternetSettings> settings;
-    std::unique_ptr<LocalHttpServer> api;
+    LiveApi api;
 };
 
 const QStringList kAlleTabellen = kWettbewerbsTabellen + kBleibendeTabellen;

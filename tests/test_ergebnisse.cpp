@@ -9,8 +9,7 @@
 #include "DMQuendal.h"
 #include "DialogRecorder.h"
 #include "FormErgebnisse.h"
-#include "InternetSettings.h"
-#include "LocalHttpServer.h"
+#include "LiveApi.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 
@@ -49,11 +48,9 @@ protected:
     void SetUp() override
     {
         keineErgebnisse();
-        settings = std::make_unique<InternetSettings>(QMap<QString, QString>{
-            {QStringLiteral("StandardZiel"), QStringLiteral("127.0.0.2")},
-            {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}});
         // Mode "0": a saved result is sent all the same.
-        db.exec(QStringLiteral("update QUENDAL set LIVEUPLOAD = '0', APILINK = :a"), {{QStringLiteral("a"), api.url()}});
+        db.exec(QStringLiteral("update QUENDAL set LIVEUPLOAD = '0'"));
+        api.eintragen(db);
         dm->IBQQuendal->reread();
         wettbewerb = db.scalar(QStringLiteral("select ID from WETTBEWERB"));
     }
@@ -87,12 +84,11 @@ protected:
         d.EGesamt1->setText(t1);
         d.EGesamt2->setText(t2);
     }
-    int posts() const { return int(api.requests().size()); }
+    int posts() const { return api.posts(); }
 
     static TDMQuendal* dm;
     TestConnection db;
-    LocalHttpServer api{[](const HttpRequest&) { return HttpReply{200, "OK", "{}", {}, false}; }};
-    std::unique_ptr<InternetSettings> settings;
+    LiveApi api;
     QString wettbewerb;
 };
 TDMQuendal* Ergebnisse::dm = nullptr;
