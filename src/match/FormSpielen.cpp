@@ -418,6 +418,7 @@ void TFormSpielen::spieleSpielendeTon()
 
 void TFormSpielen::UhrStarten()
 {
+    const qint32 vorher[] = {MVLRechts, SVLRechts, SRest};
     MVLRechts = Verletzungszeit;
     SVLRechts = 0;
     // The added second keeps the start value on display for the first whole second.
@@ -427,7 +428,20 @@ void TFormSpielen::UhrStarten()
     STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
     if (Timer)
         Timer->SetEnabled(true);
-    DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStartZeit1);
+    try {
+        DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStartZeit1);
+    } catch (...) {
+        // The scoreboard did not hear of the start: the console does not count on its own.
+        if (Timer)
+            Timer->SetEnabled(false);
+        MVLRechts = vorher[0];
+        SVLRechts = vorher[1];
+        SRest = vorher[2];
+        STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
+        druecke(SBAnhalten);
+        SetzeMenue();
+        throw;
+    }
     SetzeMenue();
 }
 
