@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -16,6 +19,7 @@
 #include "DialogAnswer.h"
 #include "DialogRecorder.h"
 #include "Dialogs.h"
+#include "Programmende.h"
 #include "FormAnzeige.h"
 #include "FormSpielen.h"
 #include "ListenerProcess.h"
@@ -133,6 +137,7 @@ TEST_F(KonsoleAusfall, AfterTheServerCameBackTheNextCommandWorksAndNothingCommit
             << dialoge.seen[0].text.toStdString();
     }
     EXPECT_FALSE(f->Timer->Enabled());
+    EXPECT_TRUE(f->BitBtnAbbrechen->isEnabled()) << "the console can be left";
 
     // Back again: the next command works, without another message, and so does the one after.
     inst.startServer();
@@ -376,6 +381,54 @@ TEST(ProgrammEnde, SigtermAndSigintCloseEachProgramNormally)
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !angemeldetePids(db).contains(pid); }, 5000)) << "left attached";
     }
+}
+
+// Run by the test below in a process of its own: SIGTERM while the console is open closes it as
+// its Cancel would, and the match is taken off the scoreboard.
+TEST(ProgrammEndeProbe, SigtermWithTheConsoleOpen)
+{
+    if (qEnvironmentVariableIsEmpty("PROGRAMMENDE_PROBE"))
+        GTEST_SKIP() << "run by SigtermWithTheConsoleOpenRunsItsClosing";
+    datenbank();
+    TestConnection db;
+    Spielflaeche = QStringLiteral("0");
+    TDMQuendal dm;
+    ProgrammendeBeiSignal();
+    TFormSpielen f;
+    f.Wettbew = db.scalar("select ID from WETTBEWERB");
+    f.Spiel = db.scalar("select SPIEL_ID from SPIELE where REIHENFOLGE = 1");
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, &signal, [&] {
+        if (f.Timer && f.isVisible()) {
+            signal.stop();
+            EXPECT_EQ(db.scalar("select GESPIELT from SPIELE where SPIEL_ID = :s", {{"s", f.Spiel}}), "b");
+            f.SBStarten->click();
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    signal.start(20);
+    EXPECT_EQ(f.exec(), QDialog::Rejected);
+    EXPECT_EQ(db.scalar("select GESPIELT from SPIELE where SPIEL_ID = :s", {{"s", f.Spiel}}), "N");
+    EXPECT_EQ(db.scalar("select count(*) from ANZEIGETORE"), "0");
+    std::printf("PROBE DONE\n");
+}
+
+TEST(ProgrammEnde, SigtermWithTheConsoleOpenRunsItsClosing)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PROGRAMMENDE_PROBE"), QStringLiteral("1"));
+    // The probe makes its own installation.
+    env.remove(QStringLiteral("QUENDAL_HOME"));
+    env.remove(QStringLiteral("FIREBIRD"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgrammEndeProbe.*")});
+    ASSERT_TRUE(child.waitForFinished(90000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("PROBE DONE")) << out.toStdString();
 }
 
 } // namespace

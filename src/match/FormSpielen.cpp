@@ -449,9 +449,16 @@ void TFormSpielen::UhrAnhalten()
 {
     if (Timer)
         Timer->SetEnabled(false);
-    SetzeAnzeigeKomplett(false);
-    STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
-    DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStopZeit1);
+    try {
+        SetzeAnzeigeKomplett(false);
+        STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
+        DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStopZeit1);
+    } catch (...) {
+        // The clock has stopped on the console, whatever the database says: OK and Cancel follow it.
+        STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
+        SetzeMenue();
+        throw;
+    }
     SetzeMenue();
 }
 
@@ -471,10 +478,19 @@ void TFormSpielen::TimerEvent(TMyThreadTimer* /*Sender*/)
         if (SBStarten->isChecked()) {
             STSpielzeit->setText(UhrAbwaerts(MRest, SRest));
             if (MRest == 0 && SRest == 0) {
-                UhrAnhalten();
-                druecke(SBAnhalten);
-                SetzeMenue();
-                spieleSpielendeTon();
+                auto ende = [this] {
+                    druecke(SBAnhalten);
+                    SetzeMenue();
+                    spieleSpielendeTon();
+                };
+                try {
+                    UhrAnhalten();
+                } catch (...) {
+                    // The time is up also when the scoreboard cannot be told.
+                    ende();
+                    throw;
+                }
+                ende();
             }
         }
     });
