@@ -90,7 +90,8 @@ int main(int argc, char** argv)
     anzeige.show();
     QCoreApplication::processEvents();
 
-    lesezeit(anzeige); // warm-up
+    lesezeit(anzeige); // warm-up: statements prepared, pages cached
+    gelesen(c);
     const double vorher = lesezeit(anzeige);
     const auto [vorherSaetze, vorherVersionen] = gelesen(c);
     const auto [vorherAlt, vorherNaechste] = transaktionen(c);
