@@ -1,8 +1,8 @@
 // Benchmark, not a test: a match day's worth of scoreboard rows. The console (opened for real)
 // rewrites the court's row and announces each stop 3,000 times while the scoreboard window,
 // attached on a connection of its own, redraws on every event. Compared at the start and at the
-// end: the time to read the scoreboard row, the records it touches, and how far the oldest active
-// transaction lags behind the next one. Exit code 1 when the end is not within 1.5 times the
+// end: the time to read the scoreboard row, and how far the oldest active transaction lags behind
+// the next one. Exit code 1 when the end is not within 1.5 times the
 // start or the oldest active transaction lags by more than a few.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,19 +44,6 @@ double lesezeit(sorvane::TFormQuendal& anzeige)
     return median(t);
 }
 
-// Records and back versions one read of the row touches, from the reading connection's statistics.
-std::pair<qint64, qint64> gelesen(TestConnection& c)
-{
-    const QString sql = QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS, r.MON$BACKVERSION_READS "
-                                       "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
-                                       "where a.MON$ATTACHMENT_ID = current_connection");
-    const QStringList vor = c.rows(sql).value(0).split(QLatin1Char('|'));
-    c.rows(QStringLiteral("select * from ANZEIGETORE where FLAECHE = '0'"));
-    const QStringList nach = c.rows(sql).value(0).split(QLatin1Char('|'));
-    // The statistics queries themselves read no user table rows.
-    return {nach.value(0).toLongLong() - vor.value(0).toLongLong(), nach.value(1).toLongLong() - vor.value(1).toLongLong()};
-}
-
 std::pair<qint64, qint64> transaktionen(TestConnection& c)
 {
     const QStringList r = c.rows(QStringLiteral("select MON$OLDEST_ACTIVE, MON$NEXT_TRANSACTION from MON$DATABASE"))
@@ -91,9 +78,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     lesezeit(anzeige); // warm-up: statements prepared, pages cached
-    gelesen(c);
     const double vorher = lesezeit(anzeige);
-    const auto [vorherSaetze, vorherVersionen] = gelesen(c);
     const auto [vorherAlt, vorherNaechste] = transaktionen(c);
 
     QElapsedTimer dauer;
@@ -110,13 +95,10 @@ int main(int argc, char** argv)
     const double sekunden = double(dauer.elapsed()) / 1000.0;
 
     const double nachher = lesezeit(anzeige);
-    const auto [nachherSaetze, nachherVersionen] = gelesen(c);
     const auto [alt, naechste] = transaktionen(c);
 
     std::printf("%d scoreboard-row rewrites with STOPZEIT1 in %.1f s, the scoreboard redrawing on each\n", kUmschreibungen, sekunden);
     std::printf("read of the scoreboard row: start %.1f us, end %.1f us, ratio %.2f\n", vorher, nachher, nachher / vorher);
-    std::printf("records read per read of the row: start %lld (+%lld back versions), end %lld (+%lld back versions)\n",
-                vorherSaetze, vorherVersionen, nachherSaetze, nachherVersionen);
     std::printf("oldest active / next transaction: start %lld / %lld, end %lld / %lld (lag %lld)\n", vorherAlt,
                 vorherNaechste, alt, naechste, naechste - alt);
 
