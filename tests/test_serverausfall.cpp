@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <unistd.h>
@@ -380,6 +382,61 @@ TEST(ProgrammEnde, SigtermAndSigintCloseEachProgramNormally)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAll().toStdString();
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !angemeldetePids(db).contains(pid); }, 5000)) << "left attached";
+    }
+}
+
+TEST(ProgrammEnde, TheDisplayConnectionGoingEndsEachProgramWithoutACrash)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "no Xvfb on this machine";
+    datenbank();
+    TestConnection db;
+    struct Case {
+        const char* programm;
+        QStringList argumente;
+        bool sigterm; // together with the display, as at a desktop logout
+    };
+    const Case cases[] = {
+        {QUENDAL_PROGRAMM, {}, false},
+        {QUENDAL_PROGRAMM, {}, true},
+        {SORVANE_PROGRAMM, {QStringLiteral("warten")}, false},
+        {SORVANE_PROGRAMM, {QStringLiteral("warten")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.programm) + (c.sigterm ? " with SIGTERM" : ""));
+        QProcess x;
+        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(x.waitForReadyRead(10000)) << "Xvfb did not start";
+        const QString anzeige = QStringLiteral(":") + QString::fromLatin1(x.readLine().trimmed());
+        QTemporaryDir runtime;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), anzeige);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QString::fromUtf8(c.programm), c.argumente);
+        ASSERT_TRUE(p.waitForStarted(5000));
+        const QString pid = QString::number(p.processId());
+        const bool angemeldet = QTest::qWaitFor([&] { return angemeldetePids(db).contains(pid); }, 20000);
+        QTest::qWait(300);
+        ::kill(pid_t(x.processId()), SIGKILL);
+        if (c.sigterm)
+            ::kill(pid_t(p.processId()), SIGTERM);
+        const bool beendet = p.waitForFinished(15000);
+        if (!beendet) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        x.waitForFinished(5000);
+        const std::string ausgabe = p.readAll().toStdString();
+        EXPECT_TRUE(angemeldet) << ausgabe;
+        EXPECT_TRUE(beendet) << "still running without its display";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << ausgabe;
+        EXPECT_TRUE(p.exitCode() == 0 || p.exitCode() == 1) << p.exitCode() << ausgabe;
     }
 }
 
