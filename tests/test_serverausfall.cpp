@@ -446,6 +446,7 @@ TEST(ProgrammEndeProbe, SigtermWithTheConsoleOpen)
 {
     if (qEnvironmentVariableIsEmpty("PROGRAMMENDE_PROBE"))
         GTEST_SKIP() << "run by SigtermWithTheConsoleOpenRunsItsClosing";
+    const bool ohneServer = qgetenv("PROGRAMMENDE_PROBE") == "ohne Server";
     datenbank();
     TestConnection db;
     Spielflaeche = QStringLiteral("0");
@@ -460,21 +461,31 @@ TEST(ProgrammEndeProbe, SigtermWithTheConsoleOpen)
             signal.stop();
             EXPECT_EQ(db.scalar("select GESPIELT from SPIELE where SPIEL_ID = :s", {{"s", f.Spiel}}), "b");
             f.SBStarten->click();
+            if (ohneServer)
+                TestInstallation::instance().killServer();
             ::kill(::getpid(), SIGTERM);
         }
     });
     signal.start(20);
     EXPECT_EQ(f.exec(), QDialog::Rejected);
-    EXPECT_EQ(db.scalar("select GESPIELT from SPIELE where SPIEL_ID = :s", {{"s", f.Spiel}}), "N");
-    EXPECT_EQ(db.scalar("select count(*) from ANZEIGETORE"), "0");
+    if (ohneServer) {
+        // The closing could not reach the database; that is logged, not asked about.
+        EXPECT_FALSE(f.isVisible());
+    } else {
+        EXPECT_EQ(db.scalar("select GESPIELT from SPIELE where SPIEL_ID = :s", {{"s", f.Spiel}}), "N");
+        EXPECT_EQ(db.scalar("select count(*) from ANZEIGETORE"), "0");
+    }
     std::printf("PROBE DONE\n");
 }
 
 TEST(ProgrammEnde, SigtermWithTheConsoleOpenRunsItsClosing)
 {
+    // Also when the server is gone: the program still ends, without waiting for an answer.
+    for (const QString probe : {QStringLiteral("mit Server"), QStringLiteral("ohne Server")}) {
+    SCOPED_TRACE(probe.toStdString());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PROGRAMMENDE_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PROGRAMMENDE_PROBE"), probe);
     // The probe makes its own installation.
     env.remove(QStringLiteral("QUENDAL_HOME"));
     env.remove(QStringLiteral("FIREBIRD"));
@@ -486,6 +497,7 @@ TEST(ProgrammEnde, SigtermWithTheConsoleOpenRunsItsClosing)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("PROBE DONE")) << out.toStdString();
+    }
 }
 
 } // namespace

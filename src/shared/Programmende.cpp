@@ -16,6 +16,7 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+bool g_endet = false;
 
 // Only what is safe in a signal handler: one byte into the pipe, read on the main thread.
 void signalHandler(int sig)
@@ -37,8 +38,11 @@ void beiExit(int status, void*)
 
 } // namespace
 
+bool ProgrammEndet() { return g_endet; }
+
 void NormalesEnde()
 {
+    g_endet = true;
     // From the top: each dialog's own closing runs (the console takes its match off the scoreboard).
     for (int i = 0; i < 32; ++i) {
         QWidget* oben = QApplication::activeModalWidget();

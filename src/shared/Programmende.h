@@ -8,3 +8,6 @@ void ProgrammendeBeiSignal();
 
 // Closes the open dialogs from the top, then the windows, and leaves the event loop with 0.
 void NormalesEnde();
+
+// True once NormalesEnde has begun: nobody is left to answer a message, so errors are only logged.
+bool ProgrammEndet();
