@@ -481,22 +481,22 @@ TEST(ProgrammEndeProbe, SigtermWithTheConsoleOpen)
 TEST(ProgrammEnde, SigtermWithTheConsoleOpenRunsItsClosing)
 {
     // Also when the server is gone: the program still ends, without waiting for an answer.
-    for (const QString probe : {QStringLiteral("mit Server"), QStringLiteral("ohne Server")}) {
-    SCOPED_TRACE(probe.toStdString());
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PROGRAMMENDE_PROBE"), probe);
-    // The probe makes its own installation.
-    env.remove(QStringLiteral("QUENDAL_HOME"));
-    env.remove(QStringLiteral("FIREBIRD"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgrammEndeProbe.*")});
-    ASSERT_TRUE(child.waitForFinished(90000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("PROBE DONE")) << out.toStdString();
+    for (const QString& probe : {QStringLiteral("mit Server"), QStringLiteral("ohne Server")}) {
+        SCOPED_TRACE(probe.toStdString());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PROGRAMMENDE_PROBE"), probe);
+        // The probe makes its own installation.
+        env.remove(QStringLiteral("QUENDAL_HOME"));
+        env.remove(QStringLiteral("FIREBIRD"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgrammEndeProbe.*")});
+        ASSERT_TRUE(child.waitForFinished(90000));
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("PROBE DONE")) << out.toStdString();
     }
 }
 

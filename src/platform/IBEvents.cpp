@@ -117,7 +117,8 @@ void TIBEvents::verbindungWeg()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (OnError)
+                // Not when the listener was unregistered in the meantime (its window closed).
+                if (m_fehlerGemeldet && OnError)
                     OnError(this, QStringLiteral("Die Verbindung zur Datenbank ist unterbrochen."));
             },
             Qt::QueuedConnection);
