@@ -24,6 +24,10 @@ public:
     static QString dbScript(const QString& dbFile);
     // Throws the database away and creates it anew from db/ (no connection may be open).
     void recreateDatabase() const;
+    // Kills the server at once (SIGKILL), as a crash would, and waits until it is gone.
+    void killServer() const;
+    // Starts the server again on its port; returns when it accepts connections.
+    void startServer() const;
 
     ~TestInstallation();
 
