@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "ConsoleFixture.h"
 #include "DMQuendal.h"
 #include "FormSpielen.h"
 #include "TMyThreadTimer.h"
@@ -25,8 +26,6 @@
 #include "TestDatabase.h"
 
 namespace {
-
-uint32_t g_jetzt = 1000;
 
 double cpuSekunden()
 {
@@ -58,25 +57,6 @@ int64_t anzeigeMs(const QString& t)
     return int64_t(t.section(':', 0, 0).toInt()) * 60000 + int64_t(t.section(':', 1, 1).toInt()) * 1000;
 }
 
-std::unique_ptr<TFormSpielen> konsole(const QString& wettbewerb, const QString& spiel)
-{
-    auto f = std::make_unique<TFormSpielen>();
-    f->Wettbew = wettbewerb;
-    f->Spiel = spiel;
-    f->IBQWettb->reread({{"Wettbewerb", wettbewerb}});
-    f->IBQSpiel->reread({{"Spiel", spiel}});
-    f->IBQOptionen->reread();
-    DMQuendal->IBQSpielzeit->reread({{"Wettbewerb", wettbewerb}});
-    f->STMannschaftLinks->setText(f->IBQSpiel->Field("MANNSCHAFT1"));
-    f->STMannschaftrechts->setText(f->IBQSpiel->Field("MANNSCHAFT2"));
-    f->STSpielstandlinks->setText("0");
-    f->STSpielstandrechts->setText("0");
-    f->MLinksId = f->IBQSpiel->Field("MANNSCHAFT1_ID");
-    f->MRechtsId = f->IBQSpiel->Field("MANNSCHAFT2_ID");
-    f->ErzeugeTimer();
-    return f;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,22 +65,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int sekunden = argc > 1 ? std::atoi(argv[1]) : 60;
 
-    auto& inst = TestInstallation::instance();
-    inst.isqlFile(QStringLiteral("sample.sql"));
+    konsole::einrichten();
     TestConnection db;
-    const QString wettbewerb = db.scalar("select ID from WETTBEWERB");
-    const QString spiel = db.scalar("select SPIEL_ID from SPIELE where REIHENFOLGE = 1");
-    Spielflaeche = QStringLiteral("0");
-    TDMQuendal dm;
+    konsole::grundzustand(db);
+    const konsole::Spiel s = konsole::Spiel::nummer(db, 1);
 
     // 1. Accuracy on a stepped clock.
     {
-        platform::setTickSource([] { return g_jetzt; });
-        auto f = konsole(wettbewerb, spiel);
+        auto f = konsole::geoeffnet(db, s.wettbewerb, s.spiel);
         f->MRest = 10;
         f->SRest = 0;
         f->StartenClick();
-        const uint32_t start = g_jetzt;
+        const uint32_t start = konsole::jetzt();
         const int64_t dauer = 601000; // 10:00 plus the added second
         std::mt19937 zufall(4711);
         std::uniform_int_distribution<int> art(0, 99), normal(20, 45), spaet(100, 2500), schub(0, 2);
@@ -113,7 +89,7 @@ int main(int argc, char** argv)
             // the time since the truth left the displayed value; it must stay within the gap.
             const int64_t angezeigt = anzeigeMs(f->STSpielzeit->text());
             for (int ms = 1; ms <= luecke; ++ms) {
-                const int64_t vergangen = int64_t(g_jetzt - start) + ms;
+                const int64_t vergangen = int64_t(konsole::jetzt() - start) + ms;
                 const int64_t wahr = std::max<int64_t>(0, dauer - vergangen) / 1000 * 1000;
                 if (wahr != angezeigt) {
                     const int64_t lag = vergangen - (dauer - angezeigt);
@@ -122,26 +98,27 @@ int main(int argc, char** argv)
                         ++lagUeberLuecke;
                 }
             }
-            g_jetzt += uint32_t(luecke);
+            konsole::weiter(uint32_t(luecke));
             maxLuecke = std::max<int64_t>(maxLuecke, luecke);
             f->TimerEvent(f->Timer);
             ++ticks;
-            const int64_t wahr = std::max<int64_t>(0, dauer - int64_t(g_jetzt - start)) / 1000 * 1000;
+            const int64_t wahr = std::max<int64_t>(0, dauer - int64_t(konsole::jetzt() - start)) / 1000 * 1000;
             if (anzeigeMs(f->STSpielzeit->text()) != wahr)
                 ++falschNachTick;
         }
         std::printf("accuracy: %d ticks (%d late, %d in bursts), 0:00 at %.3f s after the start (10:00 set, plus the added second)\n",
-                    ticks, spaete, schuebe, double(g_jetzt - start) / 1000.0);
+                    ticks, spaete, schuebe, double(konsole::jetzt() - start) / 1000.0);
         std::printf("accuracy: display wrong right after a tick: %d times; largest lag behind the true clock %lld ms, "
                     "largest tick gap %lld ms; lags longer than their tick gap: %d\n",
                     falschNachTick, (long long)maxLag, (long long)maxLuecke, lagUeberLuecke);
         f->AnhaltenClick();
+        f->done(0);
         platform::setTickSource({});
     }
 
     // 2. CPU cost with the game clock running on the real timer.
     {
-        auto f = konsole(wettbewerb, spiel);
+        auto f = konsole::geoeffnet(db, s.wettbewerb, s.spiel);
         f->show();
         f->MRest = 59;
         f->SRest = 0;
@@ -165,6 +142,8 @@ int main(int argc, char** argv)
         std::printf("cpu: game clock running %.1f s on %s: %.3f s CPU = %.3f %% of one core; display %s\n", wall,
                     qPrintable(QGuiApplication::platformName()), cpu, 100.0 * cpu / wall, qPrintable(f->STSpielzeit->text()));
         f->AnhaltenClick();
+        f->done(0);
     }
+    konsole::abbauen();
     return 0;
 }
