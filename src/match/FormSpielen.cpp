@@ -207,6 +207,10 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
     binde(Pausenzeit, &QAction::triggered, &TFormSpielen::PausenzeitClick);
     binde(SpielAnzeigen, &QAction::triggered, &TFormSpielen::SpielAnzeigenClick);
     binde(TabelleAnzeigen, &QAction::triggered, &TFormSpielen::TabelleAnzeigenClick);
+    binde(SBSpielprotokollinformationen, &QToolButton::clicked, &TFormSpielen::SBSpielprotokollinformationenClick);
+    binde(SpielprotokollDruck, &QAction::triggered, &TFormSpielen::SpielprotokollDruckClick);
+    binde(BitBtnOK, &QPushButton::clicked, &TFormSpielen::BitBtnOKClick);
+    binde(BitBtnAbbrechen, &QPushButton::clicked, &TFormSpielen::BitBtnAbbrechenClick);
     for (QLabel* l : {STHalbzeit, STMannschaftLinks, STMannschaftrechts, STSpielstandlinks, STSpielstandrechts, StaticText1,
                       StaticText2, STSpielzeit, STVLZeitrechts, STPausenZeit})
         l->installEventFilter(this);

@@ -201,6 +201,27 @@ public:
     void VLZeitClick();
     void PausenzeitClick();
 
+    // --- goals (FormSpielenTore.cpp) ---
+    void TorLinksClick();
+    void TorRechtsClick();
+    void TorLinksZurueckClick();
+    void TorRechtsZurueckClick();
+    void SBVierMeterClick();
+    // Opens the goal-log or shoot-out dialog; it changes the counters and the row itself.
+    void ToreProtokollieren(bool VierMeter, const QString& Spielseite);
+    // Quick-table write: TORE1/TORE2 of the match from the two score texts, team 1 first.
+    void SchreibeBlitzTore();
+
+    // --- cards and protocol (FormSpielenKarten.cpp) ---
+    void SBKartenvergebenLinksClick();
+    void SBKartenvergebenrechtsClick();
+    void SBSpielprotokollinformationenClick();
+
+    // --- match end (FormSpielenEnde.cpp) ---
+    void BitBtnOKClick();
+    void BitBtnAbbrechenClick();
+    void SpielprotokollDruckClick();
+
     // --- live results (defined with the live upload) ---
     void XMLLiveStandard();
     void SchreibeAPI(const QString& Url, const QString& St);
@@ -225,6 +246,10 @@ private:
     void spieleSpielendeTon();
     void ErzeugeOeffnenKomponenten();
     void ErzeugeKartenzeilen();
+    void Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QString& Spielseite);
+    void KartenVergeben(const QString& Mannschaft, bool Links);
+    // OK and Cancel refuse while a clock runs.
+    bool UhrLaeuftNicht();
 
     // The opening of this showing has been queued or has run.
     bool m_oeffnungAngestossen = false;
