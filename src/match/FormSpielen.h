@@ -207,8 +207,6 @@ public:
     void TorLinksZurueckClick();
     void TorRechtsZurueckClick();
     void SBVierMeterClick();
-    // Opens the goal-log or shoot-out dialog; it changes the counters and the row itself.
-    void ToreProtokollieren(bool VierMeter, const QString& Spielseite);
     // Quick-table write: TORE1/TORE2 of the match from the two score texts, team 1 first.
     void SchreibeBlitzTore();
 

@@ -16,6 +16,22 @@ const QString kSpielendeAbfrage = QStringLiteral("Spielende Abfrage");
 // The end time as the operator reads it off a German clock.
 QString jetzt() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
+// Writes the result; a write that fails leaves no transaction behind whose old view would make
+// the operator's retry fail again.
+void schreibeErgebnis(const Params& werte)
+{
+    try {
+        DMQuendal->IBQSpielErgebnis->write(werte);
+    } catch (...) {
+        try {
+            if (DMQuendal->IBTrSpielErgebnis->InTransaction())
+                DMQuendal->IBTrSpielErgebnis->Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 bool TFormSpielen::UhrLaeuftNicht()
@@ -47,10 +63,10 @@ void TFormSpielen::BitBtnOKClick()
             ergebnis->SetParam(QStringLiteral("Spielende"), altesEnde ? IBQSpiel->Field(QStringLiteral("SPIELENDE")) : jetzt());
         // TORE1 always takes team 1's goals, wherever team 1 stands.
         const QString links = STSpielstandlinks->text(), rechts = STSpielstandrechts->text();
-        ergebnis->write({{QStringLiteral("Spiel"), Spiel},
-                         {QStringLiteral("Tore1"), SeitenTausch ? rechts : links},
-                         {QStringLiteral("Tore2"), SeitenTausch ? links : rechts},
-                         {QStringLiteral("Gespielt"), QStringLiteral("j")}});
+        schreibeErgebnis({{QStringLiteral("Spiel"), Spiel},
+                          {QStringLiteral("Tore1"), SeitenTausch ? rechts : links},
+                          {QStringLiteral("Tore2"), SeitenTausch ? links : rechts},
+                          {QStringLiteral("Gespielt"), QStringLiteral("j")}});
     } catch (...) {
         // Nothing was saved: the console stays open as it was, so the operator can retry or cancel.
         Bereitsgespielt = vorher;
@@ -85,10 +101,10 @@ void TFormSpielen::BitBtnAbbrechenClick()
         ergebnis->SetParamNull(QStringLiteral("Spielende"));
     else
         ergebnis->SetParam(QStringLiteral("Spielende"), IBQSpiel->Field(QStringLiteral("SPIELENDE")));
-    ergebnis->write({{QStringLiteral("Spiel"), Spiel},
-                     {QStringLiteral("Tore1"), Tore1Alt},
-                     {QStringLiteral("Tore2"), Tore2Alt},
-                     {QStringLiteral("Gespielt"), Bereitsgespielt ? QStringLiteral("j") : QStringLiteral("N")}});
+    schreibeErgebnis({{QStringLiteral("Spiel"), Spiel},
+                      {QStringLiteral("Tore1"), Tore1Alt},
+                      {QStringLiteral("Tore2"), Tore2Alt},
+                      {QStringLiteral("Gespielt"), Bereitsgespielt ? QStringLiteral("j") : QStringLiteral("N")}});
     done(mr::Cancel);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,7 +16,15 @@ DialogRecorder::DialogRecorder()
             return;
         auto* text = w->findChild<QLabel*>(QStringLiteral("LFehler"));
         auto* button = w->findChild<QPushButton*>(QStringLiteral("BitBtnAbbrechen"));
-        if (text && button) {
+        auto* frage = w->findChild<QLabel*>(QStringLiteral("LLoeschAbfrage"));
+        if (frage && qobject_cast<QDialog*>(w)) {
+            seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text()});
+            const QString antwort = answers.isEmpty() ? QStringLiteral("BitBtnNein") : answers.takeFirst();
+            if (auto* b = w->findChild<QPushButton*>(antwort))
+                b->click();
+            else
+                qobject_cast<QDialog*>(w)->reject();
+        } else if (text && button) {
             seen.append({QStringLiteral("TFormFehler"), w->windowTitle(), text->text()});
             button->click();
         } else if (auto* b = qobject_cast<QMessageBox*>(w)) {

@@ -14,8 +14,12 @@ public:
     DialogRecorder(const DialogRecorder&) = delete;
     DialogRecorder& operator=(const DialogRecorder&) = delete;
 
+    // Answers to the question dialogs in the order they open: "BitBtnJa", "BitBtnNein", or
+    // "close" for the close box; a question beyond the list is answered No.
+    QStringList answers;
+
     struct Seen {
-        QString kind;    // "TFormFehler" or "QMessageBox"
+        QString kind;    // "TFormFehler", "TFormLoeschAbfrage" or "QMessageBox"
         QString caption;
         QString text;
     };
