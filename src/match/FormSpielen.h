@@ -210,7 +210,7 @@ public:
     // Quick-table write: TORE1/TORE2 of the match from the two score texts, team 1 first.
     void SchreibeBlitzTore();
 
-    // --- cards and protocol (FormSpielenKarten.cpp) ---
+    // --- cards (FormSpielenKarten.cpp) and protocol information (FormSpielenProtokoll.cpp) ---
     void SBKartenvergebenLinksClick();
     void SBKartenvergebenrechtsClick();
     void SBSpielprotokollinformationenClick();
@@ -219,6 +219,11 @@ public:
     void BitBtnOKClick();
     void BitBtnAbbrechenClick();
     void SpielprotokollDruckClick();
+
+    // --- goal log and 4-metre shoot-out (FormSpielenVierMeter.cpp) ---
+    // Opens the goal-log dialog (VierMeter false; Spielseite "links", "rechts" or empty)
+    // or the shoot-out (VierMeter true).
+    void ToreProtokollieren(bool VierMeter, const QString& Spielseite);
 
     // --- live results (defined with the live upload) ---
     void XMLLiveStandard();
