@@ -78,7 +78,8 @@ protected:
 private:
     void ZeigeZeile(TKartenZeile& z, bool sichtbar);
     void FuelleZeile(TKartenZeile& z);
-    void Uebernimm(TKartenZeile& z);
+    // While the controls are filled from the rows, their changes are not edits.
+    bool m_fuellen = false;
 };
 
 // The dialog while it exists.
