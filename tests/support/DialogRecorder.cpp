@@ -18,8 +18,10 @@ DialogRecorder::DialogRecorder()
         auto* button = w->findChild<QPushButton*>(QStringLiteral("BitBtnAbbrechen"));
         auto* frage = w->findChild<QLabel*>(QStringLiteral("LLoeschAbfrage"));
         if (frage && qobject_cast<QDialog*>(w)) {
+            if (answers.isEmpty())
+                return;
             seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text()});
-            const QString antwort = answers.isEmpty() ? QStringLiteral("BitBtnNein") : answers.takeFirst();
+            const QString antwort = answers.takeFirst();
             if (auto* b = w->findChild<QPushButton*>(antwort))
                 b->click();
             else

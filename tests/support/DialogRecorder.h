@@ -15,7 +15,7 @@ public:
     DialogRecorder& operator=(const DialogRecorder&) = delete;
 
     // Answers to the question dialogs in the order they open: "BitBtnJa", "BitBtnNein", or
-    // "close" for the close box; a question beyond the list is answered No.
+    // "close" for the close box. Questions are left alone while the list is empty.
     QStringList answers;
 
     struct Seen {
