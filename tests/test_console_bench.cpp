@@ -3,6 +3,10 @@
 //     the displayed clock is compared with the true remaining time at every millisecond.
 //  2. Cost: CPU time of the process while the game clock runs on the real thread timer for
 //     N seconds (argument, default 60); includes the timer's worker thread.
+//  3. Goals: F5 on the console, 200 times per setting (quick table off and on, live mode "2"
+//     against a live API on 127.0.0.1 that answers at once): the time until the key's handler
+//     has returned (row written, TOR1 executed and committed, the live send done), and until a
+//     listener in another process has received the Tor1 event; median and 95th percentile.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,8 +14,11 @@
 #include <QMap>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <random>
 #include <sys/resource.h>
@@ -20,7 +27,9 @@
 #include "Clock.h"
 #include "ConsoleFixture.h"
 #include "DMQuendal.h"
+#include "Dialogs.h"
 #include "FormSpielen.h"
+#include "ListenerProcess.h"
 #include "TMyThreadTimer.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -55,6 +64,14 @@ QMap<QString, std::pair<QByteArray, double>> threadCpu()
 int64_t anzeigeMs(const QString& t)
 {
     return int64_t(t.section(':', 0, 0).toInt()) * 60000 + int64_t(t.section(':', 1, 1).toInt()) * 1000;
+}
+
+// Median and 95th percentile of a series, in ms.
+std::pair<double, double> median95(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
+    return {at(0.5), at(0.95)};
 }
 
 } // namespace
@@ -143,6 +160,44 @@ int main(int argc, char** argv)
                     qPrintable(QGuiApplication::platformName()), cpu, 100.0 * cpu / wall, qPrintable(f->STSpielzeit->text()));
         f->AnhaltenClick();
         f->done(0);
+    }
+
+    // 3. Goals.
+    struct Einstellung {
+        const char* name;
+        bool blitz;
+        const char* live;
+    };
+    for (const Einstellung& e : {Einstellung{"quick table off", false, "0"}, Einstellung{"quick table on", true, "0"},
+                                 Einstellung{"live mode 2, quick table off", false, "2"}, Einstellung{"live mode 2, quick table on", true, "2"}}) {
+        konsole::grundzustand(db);
+        db.exec("update OPTIONEN set BLITZTABELLE = :b", {{"b", e.blitz ? "1" : "0"}});
+        std::optional<konsole::LiveApi> api;
+        if (QByteArray(e.live) == "2")
+            api.emplace(db, QString::fromLatin1(e.live));
+        auto f = konsole::geoeffnet(db, s.wettbewerb, s.spiel);
+        f->show();
+        f->activateWindow();
+        if (!QTest::qWaitForWindowActive(f.get()))
+            std::printf("goals: the console did not become active\n");
+        ListenerProcess listener({QStringLiteral("Tor1")});
+        const int tore = 200;
+        std::vector<double> handler, ereignis;
+        for (int i = 0; i < tore; ++i) {
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(f.get(), Qt::Key_F5);
+            handler.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (listener.waitFor(i + 1, 5000).size() < i + 1)
+                std::printf("goals: event %d did not arrive\n", i + 1);
+            ereignis.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const auto [hm, h95] = median95(handler);
+        const auto [em, e95] = median95(ereignis);
+        std::printf("goals, %s: %d goals (score %d, %d live posts): handler median %.2f ms, p95 %.2f ms; "
+                    "Tor1 at the other process median %.2f ms, p95 %.2f ms\n",
+                    e.name, tore, f->TLinks, api ? api->anzahl() : 0, hm, h95, em, e95);
+        f->done(mr::Cancel);
     }
     konsole::abbauen();
     return 0;
