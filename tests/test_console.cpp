@@ -959,7 +959,7 @@ TEST_F(Console, WholeMatchWithStoppagesPauseSecondHalfAndOvertime)
     const std::vector<Schritt> schritte = {
         {"anpfiff", [&] { f->SBStarten->click(); }, "7:00", "", {"StartZeit1"}, Zustand::RUNNING},
         {"3:20 gespielt", [&] { weiter(200000); tick(); }, "3:41", "", {}, Zustand::RUNNING},
-        {"tore", [&] { f->TLinks = 2; f->STSpielstandlinks->setText("2"); f->TRechts = 1; f->STSpielstandrechts->setText("1"); }, "3:41", "", {}, Zustand::RUNNING},
+        {"tore", [&] { f->TorLinks->trigger(); f->TorRechts->trigger(); f->TorLinks->trigger(); }, "3:41", "3:41|1|RV Kelbach I|2|1", {"Tor1", "Tor1", "Tor1"}, Zustand::RUNNING},
         {"verletzung", [&] { f->SBVLZeitrechts->click(); }, "3:41", "3:41|1|RV Kelbach I|2|1", {"StopZeit1"}, Zustand::INJURY},
         {"verletzung vorbei", [&] { weiter(60000); tick(); }, "3:41", "", {}, Zustand::STOPPED},
         {"weiter", [&] { f->SBStarten->click(); }, "3:41", "", {"StartZeit1"}, Zustand::RUNNING},
@@ -971,7 +971,7 @@ TEST_F(Console, WholeMatchWithStoppagesPauseSecondHalfAndOvertime)
         {"5:00 gespielt", [&] { weiter(300000); tick(); }, "2:01", "", {}, Zustand::RUNNING},
         {"verletzung 2", [&] { f->VerletzungRechts->trigger(); }, "2:01", "2:1|2|RSV Grünwalde|1|2", {"StopZeit1"}, Zustand::INJURY},
         {"angehalten", [&] { weiter(20000); tick(); f->Anhalten->trigger(); }, "2:01", "2:1|2|RSV Grünwalde|1|2", {"StopZeit1"}, Zustand::STOPPED},
-        {"ausgleich", [&] { f->TLinks = 2; f->STSpielstandlinks->setText("2"); }, "2:01", "", {}, Zustand::STOPPED},
+        {"ausgleich", [&] { f->TorLinks->trigger(); }, "2:01", "2:1|2|RSV Grünwalde|2|2", {"Tor1"}, Zustand::STOPPED},
         {"weiter 2", [&] { f->Starten->trigger(); }, "2:01", "", {"StartZeit1"}, Zustand::RUNNING},
         {"schlusspfiff", [&] { weiter(122000); tick(); }, "0:00", "0:0|2|RSV Grünwalde|2|2", {"StopZeit1"}, Zustand::STOPPED},
         {"verlängerung", [&] { f->Verlaengerung->trigger(); }, "7:00", "7:0|V|RSV Grünwalde|2|2", {"StopZeit1"}, Zustand::STOPPED},

@@ -255,4 +255,22 @@ TEST_F(ConsoleEnd, AFailedResultWriteKeepsTheConsoleOpenAsItWasUntilARetrySuccee
     }
 }
 
+TEST_F(ConsoleEnd, PrintShowsNothingAndReadsTheOptionsInTheirOldView)
+{
+    oeffne("1", "0", "N", "");
+    const QString zeile = konsole::zeile(db), id = konsole::zeilenId(db);
+    db.exec("update OPTIONEN set BLITZTABELLE = '1'");
+    DialogRecorder meldungen;
+    f->SpielprotokollDruck->trigger();
+    QTest::qWait(50);
+    EXPECT_EQ(meldungen.summary(), QStringList());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(konsole::zeilenId(db), id);
+    EXPECT_EQ(konsole::zeile(db), zeile);
+    EXPECT_EQ(gespeichert(), "1:0|b|null");
+    // Read again within its open transaction, the options still say what they said at the opening.
+    taste(Qt::Key_F5);
+    EXPECT_EQ(gespeichert(), "1:0|b|null") << "no quick table yet";
+}
+
 } // namespace
