@@ -161,6 +161,13 @@ TEST_F(Karten, ShowsTheFirstSevenPlayersByNameAndLeavesTheOthersAlone)
                     }),
               mr::Cancel);
     EXPECT_EQ(karte("Albrecht"), "---|-,-,-|-,-,-");
+    EXPECT_EQ(zeige(konsole->MLinksId,
+                    [&](TFormKartenVergeben& d) {
+                        d.Zeilen[0].DBCBGelb->click();
+                        QTest::keyClick(&d, Qt::Key_Escape);
+                    }),
+              mr::Cancel);
+    EXPECT_EQ(karte("Albrecht"), "---|-,-,-|-,-,-");
 
     // A team without card rows in the match shows an empty dialog; OK writes nothing.
     const QString team3 = db.scalar("select MANNSCHAFTEN_ID from MANNSCHAFTEN where NAME = 'RV Kelbach II'");

@@ -210,6 +210,8 @@ void TFormKartenVergeben::showEvent(QShowEvent* event)
         abgesichert(this, [this] { FormActivate(); });
 }
 
+void TFormKartenVergeben::reject() { done(mr::Cancel); }
+
 void TFormKartenVergeben::ZeigeZeile(TKartenZeile& z, bool sichtbar)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{z.DBCBGelb, z.DBEZeitGelb, z.DBLBGelb, z.DBCBGelbRot, z.DBEZeitGelbRot,

@@ -74,6 +74,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc and the close box end the dialog like its Cancel button.
+    void reject() override;
 
 private:
     void ZeigeZeile(TKartenZeile& z, bool sichtbar);

@@ -245,6 +245,8 @@ void TFormVierMeter::closeEvent(QCloseEvent* event)
         QDialog::closeEvent(event);
 }
 
+void TFormVierMeter::contextMenuEvent(QContextMenuEvent* event) { PMVierMeter->popup(event->globalPos()); }
+
 void TFormVierMeter::reject()
 {
     // No cancel: Esc does nothing.
