@@ -267,7 +267,7 @@ TEST_F(ConsoleGoals, CardsForATeamWithoutActivePlayersAreRefusedInRed)
     bool gezeigt = false;
     beantworte<TFormKartenVergeben>([&](TFormKartenVergeben* d) {
         gezeigt = true;
-        d->reject();
+        d->BitBtnAbbrechen->click();
     }, 1000);
     QString meldung;
     answerNextDialog([&](QWidget* w) {
