@@ -92,6 +92,7 @@ std::unique_ptr<TFormSpielen> konsole(TestConnection& db, const QString& wettbew
                               .value(0)
                               .split('|');
     auto k = std::make_unique<TFormSpielen>(parent);
+    FormSpielen = k.get();
     k->Wettbew = wettbewerb;
     k->Spiel = spiel;
     k->Tore1Alt = f.value(0);

@@ -42,7 +42,8 @@ void grundzustand(TestConnection& db);
 // The court's end-of-time sound in the options row (empty: none).
 void setzeSpielendeTon(TestConnection& db, const QByteArray& ton);
 
-// A console with the inputs the play command gives it for the stored match (old goals, played flag).
+// A console with the inputs the play command gives it for the stored match (old goals, played
+// flag), held in FormSpielen as the play command holds it.
 std::unique_ptr<TFormSpielen> konsole(TestConnection& db, const QString& wettbewerb, const QString& spiel, QWidget* parent = nullptr);
 // The same console after the opening its first showing runs, without the modal showing.
 std::unique_ptr<TFormSpielen> geoeffnet(TestConnection& db, const QString& wettbewerb, const QString& spiel, QWidget* parent = nullptr);
