@@ -161,6 +161,34 @@ TEST_F(ConsoleEnd, OkWritesTheScoreByTeamMarksThePlayedMatchAndCloses)
     }
 }
 
+TEST_F(ConsoleEnd, AMatchFinishedEarlierInTheRunIsAskedForANewEndTimeAtTheNextOk)
+{
+    oeffne("", "", "N", "");
+    taste(Qt::Key_F5);
+    f->BitBtnOK->click();
+    const QString erstesEnde = gespeichert().section('|', 2, 2);
+    ASSERT_EQ(gespeichert(), "1:0|j|" + erstesEnde);
+    f.reset();
+    for (const char* antwort : {"BitBtnNein", "BitBtnJa"}) {
+        SCOPED_TRACE(antwort);
+        // The stored end time is moved back, so that a new one is told from it.
+        db.exec("update SPIELE set SPIELENDE = '07:00:00' where SPIEL_ID = :s", {{"s", m.spiel}});
+        f = konsole::geoeffnet(db, m.wettbewerb, m.spiel);
+        f->show();
+        EXPECT_TRUE(f->Bereitsgespielt);
+        DialogRecorder meldungen;
+        meldungen.answers = {antwort};
+        f->BitBtnOK->click();
+        EXPECT_EQ(meldungen.summary(), QStringList({kNeuesEnde}));
+        EXPECT_EQ(f->result(), mr::Ok);
+        if (QByteArray(antwort) == "BitBtnNein")
+            EXPECT_EQ(gespeichert(), "1:0|j|07:00:00");
+        else
+            EXPECT_GE(gespeichert().section('|', 2, 2), erstesEnde);
+        f.reset();
+    }
+}
+
 TEST_F(ConsoleEnd, CancelPutsTheOldResultBackAfterGoalsWithTheQuickTable)
 {
     struct Case {
