@@ -250,6 +250,8 @@ private:
     void ErzeugeOeffnenKomponenten();
     void ErzeugeKartenzeilen();
     void Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QString& Spielseite);
+    // The parameters Tore1 and Tore2 from the two score texts: team 1's goals first, wherever it stands.
+    Params ToreNachMannschaft() const;
     void KartenVergeben(const QString& Mannschaft, bool Links);
     // OK and Cancel refuse while a clock runs.
     bool UhrLaeuftNicht();

@@ -61,12 +61,7 @@ void TFormSpielen::BitBtnOKClick()
             ergebnis->SetParamNull(QStringLiteral("Spielende"));
         else
             ergebnis->SetParam(QStringLiteral("Spielende"), altesEnde ? IBQSpiel->Field(QStringLiteral("SPIELENDE")) : jetzt());
-        // TORE1 always takes team 1's goals, wherever team 1 stands.
-        const QString links = STSpielstandlinks->text(), rechts = STSpielstandrechts->text();
-        schreibeErgebnis({{QStringLiteral("Spiel"), Spiel},
-                          {QStringLiteral("Tore1"), SeitenTausch ? rechts : links},
-                          {QStringLiteral("Tore2"), SeitenTausch ? links : rechts},
-                          {QStringLiteral("Gespielt"), QStringLiteral("j")}});
+        schreibeErgebnis(ToreNachMannschaft() << Params{{QStringLiteral("Spiel"), Spiel}, {QStringLiteral("Gespielt"), QStringLiteral("j")}});
     } catch (...) {
         // Nothing was saved: the console stays open as it was, so the operator can retry or cancel.
         Bereitsgespielt = vorher;

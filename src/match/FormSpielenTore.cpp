@@ -34,13 +34,12 @@ void TFormSpielen::Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QSt
         XMLLiveStandard();
 }
 
-void TFormSpielen::SchreibeBlitzTore()
+Params TFormSpielen::ToreNachMannschaft() const
 {
-    // TORE1 always takes team 1's goals, wherever team 1 stands.
     const QString links = STSpielstandlinks->text(), rechts = STSpielstandrechts->text();
-    IBQToreUpdate->write({{QStringLiteral("Spiel"), Spiel},
-                          {QStringLiteral("Tore1"), SeitenTausch ? rechts : links},
-                          {QStringLiteral("Tore2"), SeitenTausch ? links : rechts}});
+    return {{QStringLiteral("Tore1"), SeitenTausch ? rechts : links}, {QStringLiteral("Tore2"), SeitenTausch ? links : rechts}};
 }
+
+void TFormSpielen::SchreibeBlitzTore() { IBQToreUpdate->write(ToreNachMannschaft() << Params{{QStringLiteral("Spiel"), Spiel}}); }
 
 void TFormSpielen::SBVierMeterClick() { ToreProtokollieren(true, QStringLiteral("alle")); }
