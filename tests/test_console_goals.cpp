@@ -49,7 +49,7 @@ void vierMeter(ImDialog& gesehen, QToolButton* TFormVierMeter::*druecken)
     });
 }
 
-// Answers the next cards dialog: ticks the red card of the given row (1-based; 0: none) and
+// Answers the next cards dialog: ticks the red card of the given row (1-based; 0 or less: none) and
 // confirms with OK, or cancels.
 void karten(int roteZeile, bool ok)
 {
@@ -229,6 +229,8 @@ TEST_F(ConsoleGoals, RedCardInTheFirstTwoRowsOffersTheFinalScoreForTheSideWhoseC
         {"left, row 1, No", true, 1, true, "BitBtnNein", "1:2 1:2", "1:2", false},
         {"left, row 1, cancelled", true, 1, false, nullptr, "1:2 1:2", "1:2", false},
         {"right, no red card", false, 0, true, nullptr, "1:2 1:2", "1:2", false},
+        // A red card saved at an earlier showing asks again at every OK.
+        {"left, red card of before, Yes", true, -1, true, "BitBtnJa", "5:0 5:0", "5:0", true},
     };
     optionen(true, false);
     konsole::Ereignisse ereignisse({"Tor1"});
@@ -236,6 +238,10 @@ TEST_F(ConsoleGoals, RedCardInTheFirstTwoRowsOffersTheFinalScoreForTheSideWhoseC
         SCOPED_TRACE(c.was);
         db.exec("delete from KARTEVERGEBEN");
         oeffne("1", "2");
+        if (c.roteZeile < 0)
+            db.exec("update KARTEVERGEBEN set ROT = '1' where SPIEL_ID = :s and PERSON_ID = "
+                    "(select PERSON_ID from PERSON where NAME = 'Albrecht')",
+                    {{"s", m.spiel}});
         ereignisse.neue(db);
         DialogRecorder meldungen;
         if (c.antwort)
@@ -253,7 +259,7 @@ TEST_F(ConsoleGoals, RedCardInTheFirstTwoRowsOffersTheFinalScoreForTheSideWhoseC
         const QString team = c.links ? m.team1 : m.team2;
         EXPECT_EQ(db.scalar("select count(*) from KARTEVERGEBEN where SPIEL_ID = :s and MANNSCHAFT_ID = :t and ROT = '1'",
                             {{"s", m.spiel}, {"t", team}}),
-                  c.roteZeile > 0 && c.ok ? "1" : "0")
+                  (c.roteZeile > 0 && c.ok) || c.roteZeile < 0 ? "1" : "0")
             << "the card stays saved whatever the answer";
         f->done(mr::Cancel);
         f.reset();
