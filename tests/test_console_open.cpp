@@ -22,8 +22,6 @@
 #include "Dialogs.h"
 #include "FormQuendal.h"
 #include "FormSpielen.h"
-#include "InternetSettings.h"
-#include "LocalHttpServer.h"
 #include "TMyThreadTimer.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -91,7 +89,6 @@ insert into MANNSCHAFT_PERSON (MANNSCHAFT_PERSON_ID, MANNSCHAFT_ID, PERSON_ID, S
 commit;
 )";
 
-const QString kStandardZiel = QStringLiteral("127.0.0.2");
 
 // The sample tournament with the procedure log and the rosters above, once per binary.
 void datenbank() { konsole::datenbank(QString::fromUtf8(kProtokoll) + QString::fromUtf8(kKader)); }
@@ -121,11 +118,6 @@ QMap<QString, QString> gespieltImDokument(const QByteArray& body)
     for (auto it = spiele.begin(); it != spiele.end(); ++it)
         r.insert(it.key(), it.value().value(QStringLiteral("Gespielt")));
     return r;
-}
-
-LocalHttpServer::Handler antwortet200()
-{
-    return [](const HttpRequest&) { return HttpReply{200, "OK", "{}", {}, false}; };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,10 +496,7 @@ TEST_F(ConsoleOpen, AFailedClosingIsReportedAndTheConsoleClosesAllTheSame)
 
 TEST_F(ConsoleOpen, LiveResultsAreSentAtTheOpeningOnlyInModeTwo)
 {
-    InternetSettings settings({{QStringLiteral("StandardZiel"), kStandardZiel},
-                               {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}});
-    LocalHttpServer api(antwortet200());
-    db.exec("update QUENDAL set APILINK = :a", {{"a", api.url(QStringLiteral("/live"))}});
+    konsole::LiveApi api(db, "0");
     int erwartet = 0;
     for (const char* modus : {"0", "1", "2", "", "2 "}) {
         SCOPED_TRACE(modus);
@@ -697,10 +686,7 @@ TEST_F(PlayCommand, AnEmptyMatchListPlaysNothing)
 
 TEST_F(PlayCommand, AMatchIsPlayedFromTheMainWindow)
 {
-    InternetSettings settings({{QStringLiteral("StandardZiel"), kStandardZiel},
-                               {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}});
-    LocalHttpServer api(antwortet200());
-    db.exec("update QUENDAL set LIVEUPLOAD = '2', APILINK = :a", {{"a", api.url(QStringLiteral("/live"))}});
+    konsole::LiveApi api(db, "2");
     Ereignisse ereignisse;
     const QString spiel = spielId(1);
     form->DBGridSpiele->selectRow(0);
