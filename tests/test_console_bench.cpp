@@ -172,9 +172,11 @@ int main(int argc, char** argv)
                                  Einstellung{"live mode 2, quick table off", false, "2"}, Einstellung{"live mode 2, quick table on", true, "2"}}) {
         konsole::grundzustand(db);
         db.exec("update OPTIONEN set BLITZTABELLE = :b", {{"b", e.blitz ? "1" : "0"}});
-        std::optional<konsole::LiveApi> api;
-        if (QByteArray(e.live) == "2")
-            api.emplace(db, QString::fromLatin1(e.live));
+        std::optional<LiveApi> api;
+        if (QByteArray(e.live) == "2") {
+            api.emplace();
+            konsole::liveUpload(db, *api, QString::fromLatin1(e.live));
+        }
         auto f = konsole::geoeffnet(db, s.wettbewerb, s.spiel);
         f->show();
         f->activateWindow();
@@ -196,7 +198,7 @@ int main(int argc, char** argv)
         const auto [em, e95] = median95(ereignis);
         std::printf("goals, %s: %d goals (score %d, %d live posts): handler median %.2f ms, p95 %.2f ms; "
                     "Tor1 at the other process median %.2f ms, p95 %.2f ms\n",
-                    e.name, tore, f->TLinks, api ? api->anzahl() : 0, hm, h95, em, e95);
+                    e.name, tore, f->TLinks, api ? api->posts() : 0, hm, h95, em, e95);
         f->done(mr::Cancel);
     }
     konsole::abbauen();

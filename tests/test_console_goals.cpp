@@ -326,19 +326,20 @@ TEST_F(ConsoleGoals, LiveResultsAreSentByTheCommandsTheModeNames)
         db.exec("delete from KARTEVERGEBEN");
         db.exec("delete from VIERMETER");
         db.exec("update SPIELE set GESPIELT = 'N'");
-        konsole::LiveApi api(db, QString::number(modus));
+        LiveApi api;
+        konsole::liveUpload(db, api, QString::number(modus));
         oeffne("0", "0");
-        ASSERT_EQ(api.anzahl(), modus == 2 ? 1 : 0) << "the opening sends in mode 2";
+        ASSERT_EQ(api.posts(), modus == 2 ? 1 : 0) << "the opening sends in mode 2";
         for (const Befehl& b : befehle) {
             SCOPED_TRACE(b.was);
-            const int vorher = api.anzahl();
+            const int vorher = api.posts();
             b.tun();
-            EXPECT_EQ(api.anzahl() - vorher, b.posts[modus]);
+            EXPECT_EQ(api.posts() - vorher, b.posts[modus]);
         }
         EXPECT_FALSE(f->isVisible()) << "OK ended the console";
         if (modus > 0) {
             // The last document already carries the result OK wrote.
-            const auto spiel1 = konsole::LiveApi::spiele(api.requests().last().body).value("1");
+            const auto spiel1 = konsole::liveSpiele(api.requests().last().body).value("1");
             EXPECT_EQ(spiel1.value("Tore1") + ":" + spiel1.value("Tore2") + "|" + spiel1.value("Gespielt"), "5:0|j");
         }
         f.reset();

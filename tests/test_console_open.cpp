@@ -114,7 +114,7 @@ using konsole::Ereignisse;
 QMap<QString, QString> gespieltImDokument(const QByteArray& body)
 {
     QMap<QString, QString> r;
-    const auto spiele = konsole::LiveApi::spiele(body);
+    const auto spiele = konsole::liveSpiele(body);
     for (auto it = spiele.begin(); it != spiele.end(); ++it)
         r.insert(it.key(), it.value().value(QStringLiteral("Gespielt")));
     return r;
@@ -496,7 +496,8 @@ TEST_F(ConsoleOpen, AFailedClosingIsReportedAndTheConsoleClosesAllTheSame)
 
 TEST_F(ConsoleOpen, LiveResultsAreSentAtTheOpeningOnlyInModeTwo)
 {
-    konsole::LiveApi api(db, "0");
+    LiveApi api;
+    konsole::liveUpload(db, api, "0");
     int erwartet = 0;
     for (const char* modus : {"0", "1", "2", "", "2 "}) {
         SCOPED_TRACE(modus);
@@ -686,7 +687,8 @@ TEST_F(PlayCommand, AnEmptyMatchListPlaysNothing)
 
 TEST_F(PlayCommand, AMatchIsPlayedFromTheMainWindow)
 {
-    konsole::LiveApi api(db, "2");
+    LiveApi api;
+    konsole::liveUpload(db, api, "2");
     Ereignisse ereignisse;
     const QString spiel = spielId(1);
     form->DBGridSpiele->selectRow(0);

@@ -80,7 +80,8 @@ protected:
 TEST_F(MatchDay, TwoMatchesArePlayedFromTheMainWindow)
 {
     // ... then the operator turns it on with the quick table.
-    konsole::LiveApi api(db, "2");
+    LiveApi api;
+    konsole::liveUpload(db, api, "2");
     db.exec("update OPTIONEN set BLITZTABELLE = '1'");
     konsole::Ereignisse ereignisse({"TabelleSpiel1", "Tor1", "Spielstart1", "StartZeit1", "StopZeit1", "Spielende1"});
     const konsole::Spiel s1 = konsole::Spiel::nummer(db, 1), s2 = konsole::Spiel::nummer(db, 2);
@@ -182,7 +183,7 @@ TEST_F(MatchDay, TwoMatchesArePlayedFromTheMainWindow)
     // The live documents: at each opening, after each of the console's own goals, at each OK.
     QStringList dokumente;
     for (const HttpRequest& r : api.requests()) {
-        const auto spiele = konsole::LiveApi::spiele(r.body);
+        const auto spiele = konsole::liveSpiele(r.body);
         QStringList d;
         for (const char* nr : {"1", "2"})
             d << spiele.value(nr).value("Tore1") + ":" + spiele.value(nr).value("Tore2") + "|" + spiele.value(nr).value("Gespielt");

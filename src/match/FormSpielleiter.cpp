@@ -104,6 +104,10 @@ TFormSpielleiter::TFormSpielleiter(QWidget* owner) : QDialog(owner)
                                                      "anspiel=:Anspiel\n"
                                                      "where spiel_id=:Spiel"));
 
+    DBLookupComboBoxChief->setListSource(IBQChief, QStringLiteral("PERSON_ID"), QStringLiteral("VOLLNAME"));
+    DBLookupComboBoxSpielleiter->setListSource(IBQSpielleiter, QStringLiteral("PERSON_ID"), QStringLiteral("VOLLNAME"));
+    DBLookupComboBoxSpielleiter2->setListSource(IBQSpielleiter2, QStringLiteral("PERSON_ID"), QStringLiteral("VOLLNAME"));
+
     connect(BitBtnOK, &QPushButton::clicked, this, [this] { abgesichert(this, [this] { BitBtnOKClick(); }); });
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, &TFormSpielleiter::reject);
 }
@@ -137,7 +141,7 @@ bool TFormSpielleiter::eventFilter(QObject* watched, QEvent* event)
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier) {
             if (auto* box = qobject_cast<TDBLookupComboBox*>(watched)) {
-                box->Leeren();
+                box->setCurrentIndex(-1);
                 return true;
             }
         }
@@ -157,7 +161,7 @@ void TFormSpielleiter::FormActivate()
     for (int i = 0; i < 3; ++i) {
         auto [query, box] = listen[i];
         query->reread();
-        box->SetzeListe(query, QStringLiteral("VOLLNAME"), QStringLiteral("PERSON_ID"));
+        box->Liste();
         box->SetKeyValue(IBQSpiel->Field(QString::fromLatin1(schluessel[i])));
     }
     EVorkommnisse->setText(IBQSpiel->Field(QStringLiteral("BEMERKUNG")));

@@ -134,15 +134,13 @@ QStringList Ereignisse::neue(TestConnection& db)
     return neu;
 }
 
-LiveApi::LiveApi(TestConnection& db, const QString& modus)
-    : m_settings({{QStringLiteral("StandardZiel"), QStringLiteral("127.0.0.2")},
-                  {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}}),
-      m_server([](const HttpRequest&) { return HttpReply{200, "OK", "{}", {}, false}; })
+void liveUpload(TestConnection& db, const LiveApi& api, const QString& modus)
 {
-    db.exec("update QUENDAL set LIVEUPLOAD = :m, APILINK = :a", {{"m", modus}, {"a", m_server.url(QStringLiteral("/live"))}});
+    api.eintragen(db);
+    db.exec("update QUENDAL set LIVEUPLOAD = :m", {{"m", modus}});
 }
 
-QMap<QString, QMap<QString, QString>> LiveApi::spiele(const QByteArray& body)
+QMap<QString, QMap<QString, QString>> liveSpiele(const QByteArray& body)
 {
     QMap<QString, QMap<QString, QString>> r;
     QStringList fehler;

@@ -11,9 +11,8 @@
 #include <type_traits>
 
 #include "FormSpielen.h"
-#include "InternetSettings.h"
 #include "ListenerProcess.h"
-#include "LocalHttpServer.h"
+#include "LiveApi.h"
 #include "TestConnection.h"
 
 namespace konsole {
@@ -66,20 +65,10 @@ private:
     int m_gesehen = 0;
 };
 
-// A live API on 127.0.0.1 that answers 200 at once, entered in QUENDAL with the given mode; the
-// reachability check goes to 127.0.0.1 while it lives.
-class LiveApi {
-public:
-    LiveApi(TestConnection& db, const QString& modus);
-    int anzahl() const { return int(m_server.requests().size()); }
-    QList<HttpRequest> requests() const { return m_server.requests(); }
-    // The matches of a received document by order number: element name -> text.
-    static QMap<QString, QMap<QString, QString>> spiele(const QByteArray& body);
-
-private:
-    InternetSettings m_settings;
-    LocalHttpServer m_server;
-};
+// Enters the live API in the settings row, with this live-upload mode.
+void liveUpload(TestConnection& db, const LiveApi& api, const QString& modus);
+// The matches of a received live document by order number: element name -> text.
+QMap<QString, QMap<QString, QString>> liveSpiele(const QByteArray& body);
 
 // Runs `action` on the next modal widget of class T, from inside its exec(). A console is handed
 // over once its opening, queued when it was shown, has run.

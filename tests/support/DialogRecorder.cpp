@@ -14,24 +14,26 @@ DialogRecorder::DialogRecorder()
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible())
             return;
+        if (auto* frage = w->findChild<QLabel*>(QStringLiteral("LLoeschAbfrage")); frage && (!answers.isEmpty() || !frageKnopf.isEmpty())) {
+            const QString antwort = answers.isEmpty() ? frageKnopf : answers.takeFirst();
+            if (auto* knopf = w->findChild<QPushButton*>(antwort)) {
+                seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text(), knopf->text()});
+                knopf->click();
+            } else if (auto* d = qobject_cast<QDialog*>(w)) {
+                seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text(), QString()});
+                d->reject();
+            }
+            return;
+        }
         auto* text = w->findChild<QLabel*>(QStringLiteral("LFehler"));
         auto* button = w->findChild<QPushButton*>(QStringLiteral("BitBtnAbbrechen"));
-        auto* frage = w->findChild<QLabel*>(QStringLiteral("LLoeschAbfrage"));
-        if (frage && qobject_cast<QDialog*>(w)) {
-            if (answers.isEmpty())
-                return;
-            seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text()});
-            const QString antwort = answers.takeFirst();
-            if (auto* b = w->findChild<QPushButton*>(antwort))
-                b->click();
-            else
-                qobject_cast<QDialog*>(w)->reject();
-        } else if (text && button) {
-            seen.append({QStringLiteral("TFormFehler"), w->windowTitle(), text->text()});
+        if (text && button) {
+            seen.append({QStringLiteral("TFormFehler"), w->windowTitle(), text->text(), button->text()});
             button->click();
         } else if (auto* b = qobject_cast<QMessageBox*>(w)) {
-            seen.append({QStringLiteral("QMessageBox"), b->windowTitle(), b->text()});
-            if (QAbstractButton* ok = b->button(QMessageBox::Ok))
+            QAbstractButton* ok = b->button(QMessageBox::Ok);
+            seen.append({QStringLiteral("QMessageBox"), b->windowTitle(), b->text(), ok ? ok->text() : QString()});
+            if (ok)
                 ok->click();
             else
                 b->done(0);

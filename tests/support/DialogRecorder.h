@@ -14,14 +14,18 @@ public:
     DialogRecorder(const DialogRecorder&) = delete;
     DialogRecorder& operator=(const DialogRecorder&) = delete;
 
-    // Answers to the question dialogs in the order they open: "BitBtnJa", "BitBtnNein", or
-    // "close" for the close box. Questions are left alone while the list is empty.
+    // When set, question dialogs are recorded too and answered with the button of this name
+    // ("BitBtnJa" or "BitBtnNein"); otherwise they are left to other answerers.
+    QString frageKnopf;
+    // Answers to the next questions in the order they open, before frageKnopf: a button name, or
+    // "close" for the close box.
     QStringList answers;
 
     struct Seen {
         QString kind;    // "TFormFehler", "TFormLoeschAbfrage" or "QMessageBox"
         QString caption;
         QString text;
+        QString button; // caption of the button that answered
     };
     QList<Seen> seen;
 
