@@ -12,15 +12,13 @@
 #include <memory>
 
 #include "Audio.h"
-#include "Clock.h"
+#include "ConsoleFixture.h"
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "FormSpielKorrekturen.h"
 #include "FormSpielen.h"
-#include "ListenerProcess.h"
 #include "TMyThreadTimer.h"
 #include "TestConnection.h"
-#include "TestDatabase.h"
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -29,8 +27,7 @@ namespace {
 
 using Zustand = TFormSpielen::TUhrZustand;
 
-std::atomic<uint32_t> g_jetzt{100000};
-void weiter(uint32_t ms) { g_jetzt += ms; }
+using konsole::weiter;
 
 const QStringList kEreignisse = {"Tor1", "Spielstart1", "StartZeit1", "StopZeit1", "Spielende1", "TabelleSpiel1"};
 
@@ -79,34 +76,21 @@ QByteArray wav(int ms)
 
 class Console : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto& inst = TestInstallation::instance();
-        inst.isqlFile(QStringLiteral("sample.sql"));
-        inst.isql(QString::fromUtf8(kProtokoll));
-        Spielflaeche = QStringLiteral("0");
-        s_dm = new TDMQuendal();
-        platform::setTickSource([] { return g_jetzt.load(); });
-    }
-    static void TearDownTestSuite()
-    {
-        platform::setTickSource({});
-        delete s_dm;
-        s_dm = nullptr;
-    }
+    static void SetUpTestSuite() { konsole::einrichten(QString::fromUtf8(kProtokoll)); }
+    static void TearDownTestSuite() { konsole::abbauen(); }
 
     void SetUp() override
     {
         SoundVorhanden = false;
-        db.exec("update OPTIONEN set GEDREHT1 = 0, SPIELENDETONBLOB = null");
-        db.exec("update SPIELE set ART = 'n', TORE1 = '', TORE2 = '', HALBZEITTORE1 = null, HALBZEITTORE2 = null, "
-                "ANZEIGE1 = 'Kelbach I', ANZEIGE2 = 'Grünwalde', SPIELNAME = 'Vorrunde Spiel 1' where REIHENFOLGE = 1");
-        db.exec("delete from ANZEIGETORE");
+        konsole::grundzustand(db);
+        db.exec("update SPIELE set ANZEIGE1 = 'Kelbach I', ANZEIGE2 = 'Grünwalde', SPIELNAME = 'Vorrunde Spiel 1' "
+                "where REIHENFOLGE = 1");
         db.exec("delete from PROZLOG");
-        wettbewerb = db.scalar("select ID from WETTBEWERB");
-        spiel = db.scalar("select SPIEL_ID from SPIELE where REIHENFOLGE = 1");
-        team1 = db.scalar("select MANNSCHAFT1_ID from SPIELE where REIHENFOLGE = 1");
-        team2 = db.scalar("select MANNSCHAFT2_ID from SPIELE where REIHENFOLGE = 1");
+        const konsole::Spiel s = konsole::Spiel::nummer(db, 1);
+        wettbewerb = s.wettbewerb;
+        spiel = s.spiel;
+        team1 = s.team1;
+        team2 = s.team2;
     }
 
     void TearDown() override
@@ -115,55 +99,20 @@ protected:
         listener.reset();
     }
 
-    // The console with its inputs and start state set as the opening leaves them; the row is
-    // written and announced as the opening's last step does.
+    // The console opened for a match whose stored goals are these, shown but not modal.
     void oeffne(int toreLinks = 0, int toreRechts = 0)
     {
-        f = std::make_unique<TFormSpielen>();
-        f->Wettbew = wettbewerb;
-        f->Spiel = spiel;
-        f->IBQWettb->reread({{"Wettbewerb", wettbewerb}});
-        f->IBQSpiel->reread({{"Spiel", spiel}});
-        f->IBQOptionen->reread();
-        DMQuendal->IBQSpielzeit->reread({{"Wettbewerb", wettbewerb}});
-        f->MRest = DMQuendal->IBQSpielzeit->Field("SPIELZEIT").toInt();
-        f->SRest = 0;
-        f->Verletzungszeit = f->IBQWettb->Field("VERLETZUNGSZEIT").toInt();
-        f->MVLRechts = f->Verletzungszeit;
-        f->SVLRechts = 0;
-        f->MPausenZeit = f->IBQWettb->Field("PAUSENZEIT").toInt();
-        f->SPausenZeit = 0;
-        f->MLinksId = team1;
-        f->MRechtsId = team2;
-        f->STMannschaftLinks->setText(f->IBQSpiel->Field("MANNSCHAFT1"));
-        f->STMannschaftrechts->setText(f->IBQSpiel->Field("MANNSCHAFT2"));
-        f->SeitenTausch = false;
-        f->SBAnhalten->setChecked(true);
-        f->TLinks = toreLinks;
-        f->TRechts = toreRechts;
-        f->STSpielstandlinks->setText(QString::number(toreLinks));
-        f->STSpielstandrechts->setText(QString::number(toreRechts));
-        f->STSpielzeit->setText(TFormSpielen::UhrText(f->MRest, f->SRest));
-        f->STVLZeitrechts->setText(TFormSpielen::UhrText(f->MVLRechts, f->SVLRechts));
-        f->STPausenZeit->setText(TFormSpielen::UhrText(f->MPausenZeit, f->SPausenZeit));
-        f->SetzeHalbzeitText("1");
-        if (!ton.isEmpty())
-            f->SetzeSpielendeTon(ton);
-        f->ErzeugeTimer();
+        db.exec("update SPIELE set TORE1 = :a, TORE2 = :b where SPIEL_ID = :s",
+                {{"a", QString::number(toreLinks)}, {"b", QString::number(toreRechts)}, {"s", spiel}});
+        konsole::setzeSpielendeTon(db, ton);
+        f = konsole::geoeffnet(db, wettbewerb, spiel);
         f->show();
-        f->UhrAnhalten();
         db.exec("delete from PROZLOG");
     }
 
     // The court's row: minutes:seconds|period|left name|left short|right name|right short|left goals|right goals|left id|right id|hidden|name|match
-    QString zeile()
-    {
-        const QStringList r = db.rows("select MINUTEN || ':' || SEKUNDEN, HALBZEIT, NAMELANGLINKS, NAMEKURZLINKS, "
-                                      "NAMELANGRECHTS, NAMEKURZRECHTS, TORELINKS, TORERECHTS, MANNSCHAFTLINKS, "
-                                      "MANNSCHAFTRECHTS, AUSBLENDEN, SPIELNAME, SPIEL_ID from ANZEIGETORE where FLAECHE = '0'");
-        return r.size() == 1 ? r.first() : QStringLiteral("%1 rows").arg(r.size());
-    }
-    QString zeilenId() { return db.scalar("select max(ANZEIGETORE_ID) from ANZEIGETORE"); }
+    QString zeile() { return konsole::zeile(db); }
+    QString zeilenId() { return konsole::zeilenId(db); }
     // The procedures in the order they ran, each with the row time it saw: "STOPZEIT1 3:41".
     QStringList prozeduren()
     {
@@ -172,40 +121,19 @@ protected:
         return r;
     }
 
-    void starteListener()
-    {
-        listener = std::make_unique<ListenerProcess>(kEreignisse);
-        gesehen = 0;
-    }
-    // The events that reached the other process since the last call, in order; a marker event
-    // closes each batch so that "nothing arrived" is certain too.
-    QStringList neueEreignisse()
-    {
-        db.proc("TABELLESPIEL1");
-        QStringList alle;
-        QElapsedTimer t;
-        t.start();
-        do
-            alle = listener->waitFor(int(std::max<qsizetype>(alle.size(), gesehen)) + 1, 3000);
-        while ((alle.size() <= gesehen || alle.last() != "TabelleSpiel1") && t.elapsed() < 10000);
-        const QStringList neu = alle.mid(gesehen, alle.size() - gesehen - 1);
-        gesehen = int(alle.size());
-        return neu;
-    }
+    void starteListener() { listener = std::make_unique<konsole::Ereignisse>(kEreignisse); }
+    // The events that reached the other process since the last call, in order.
+    QStringList neueEreignisse() { return listener->neue(db); }
 
     // Runs a tick of the console at the current stepped time.
     void tick() { f->TimerEvent(f->Timer); }
 
     TestConnection db;
     std::unique_ptr<TFormSpielen> f;
-    std::unique_ptr<ListenerProcess> listener;
-    int gesehen = 0;
+    std::unique_ptr<konsole::Ereignisse> listener;
     QString wettbewerb, spiel, team1, team2;
     QByteArray ton;
-    static TDMQuendal* s_dm;
 };
-
-TDMQuendal* Console::s_dm = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Scoreboard row
@@ -543,7 +471,7 @@ TEST_F(Console, ClockTextRules)
     oeffne();
     for (const Lauf& l : std::vector<Lauf>{{75, 0, 0, "15:00"}, {60, 0, 0, "0:00"}, {2, 0, 20 * 60000, "0:00"}, {0, 59, 30, "0:58"}}) {
         qint32 m = l.m, s = l.s;
-        f->Startzeit = g_jetzt;
+        f->Startzeit = konsole::jetzt();
         f->Radballzeit = quint32(m) * 60000u + quint32(s) * 1000u;
         weiter(l.nachMs);
         EXPECT_EQ(f->UhrAbwaerts(m, s), l.text) << l.m << ":" << l.s;
@@ -553,7 +481,7 @@ TEST_F(Console, ClockTextRules)
     // A clock at 0:00 does not read the tick count at all.
     qint32 m = 0, s = 0;
     f->Radballzeit = 5000;
-    f->Startzeit = g_jetzt;
+    f->Startzeit = konsole::jetzt();
     EXPECT_EQ(f->UhrAbwaerts(m, s), "0:00");
     EXPECT_EQ(m + s, 0);
     // A game clock set to 60:00 ends at its first tick.
@@ -569,14 +497,14 @@ TEST_F(Console, ClockTextRules)
 TEST_F(Console, CountdownKeepsItsTimeAcrossTheWrapOfTheTickCount)
 {
     oeffne();
-    g_jetzt = 0xFFFFFFFFu - 20000u;
+    konsole::setzeJetzt(0xFFFFFFFFu - 20000u);
     f->MRest = 1;
     f->StartenClick();
     weiter(30000); // now past the wrap
     tick();
     EXPECT_EQ(f->STSpielzeit->text(), "0:31");
     EXPECT_EQ(f->UhrZustand(), Zustand::RUNNING);
-    g_jetzt = 100000;
+    konsole::setzeJetzt(100000);
 }
 
 TEST_F(Console, SecondAddedAtAStartStaysUntilTheFirstTick)
@@ -1031,7 +959,7 @@ TEST_F(Console, WholeMatchWithStoppagesPauseSecondHalfAndOvertime)
     const std::vector<Schritt> schritte = {
         {"anpfiff", [&] { f->SBStarten->click(); }, "7:00", "", {"StartZeit1"}, Zustand::RUNNING},
         {"3:20 gespielt", [&] { weiter(200000); tick(); }, "3:41", "", {}, Zustand::RUNNING},
-        {"tore", [&] { f->TLinks = 2; f->STSpielstandlinks->setText("2"); f->TRechts = 1; f->STSpielstandrechts->setText("1"); }, "3:41", "", {}, Zustand::RUNNING},
+        {"tore", [&] { f->TorLinks->trigger(); f->TorRechts->trigger(); f->TorLinks->trigger(); }, "3:41", "3:41|1|RV Kelbach I|2|1", {"Tor1", "Tor1", "Tor1"}, Zustand::RUNNING},
         {"verletzung", [&] { f->SBVLZeitrechts->click(); }, "3:41", "3:41|1|RV Kelbach I|2|1", {"StopZeit1"}, Zustand::INJURY},
         {"verletzung vorbei", [&] { weiter(60000); tick(); }, "3:41", "", {}, Zustand::STOPPED},
         {"weiter", [&] { f->SBStarten->click(); }, "3:41", "", {"StartZeit1"}, Zustand::RUNNING},
@@ -1043,7 +971,7 @@ TEST_F(Console, WholeMatchWithStoppagesPauseSecondHalfAndOvertime)
         {"5:00 gespielt", [&] { weiter(300000); tick(); }, "2:01", "", {}, Zustand::RUNNING},
         {"verletzung 2", [&] { f->VerletzungRechts->trigger(); }, "2:01", "2:1|2|RSV Grünwalde|1|2", {"StopZeit1"}, Zustand::INJURY},
         {"angehalten", [&] { weiter(20000); tick(); f->Anhalten->trigger(); }, "2:01", "2:1|2|RSV Grünwalde|1|2", {"StopZeit1"}, Zustand::STOPPED},
-        {"ausgleich", [&] { f->TLinks = 2; f->STSpielstandlinks->setText("2"); }, "2:01", "", {}, Zustand::STOPPED},
+        {"ausgleich", [&] { f->TorLinks->trigger(); }, "2:01", "2:1|2|RSV Grünwalde|2|2", {"Tor1"}, Zustand::STOPPED},
         {"weiter 2", [&] { f->Starten->trigger(); }, "2:01", "", {"StartZeit1"}, Zustand::RUNNING},
         {"schlusspfiff", [&] { weiter(122000); tick(); }, "0:00", "0:0|2|RSV Grünwalde|2|2", {"StopZeit1"}, Zustand::STOPPED},
         {"verlängerung", [&] { f->Verlaengerung->trigger(); }, "7:00", "7:0|V|RSV Grünwalde|2|2", {"StopZeit1"}, Zustand::STOPPED},

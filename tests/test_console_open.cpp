@@ -16,14 +16,12 @@
 #include <type_traits>
 
 #include "Clock.h"
+#include "ConsoleFixture.h"
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "Dialogs.h"
 #include "FormQuendal.h"
 #include "FormSpielen.h"
-#include "InternetSettings.h"
-#include "ListenerProcess.h"
-#include "LocalHttpServer.h"
 #include "TMyThreadTimer.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -35,10 +33,8 @@ namespace {
 
 using Zustand = TFormSpielen::TUhrZustand;
 
-std::atomic<uint32_t> g_jetzt{500000};
-void weiter(uint32_t ms) { g_jetzt += ms; }
-
-const QStringList kEreignisse = {"TabelleSpiel1", "Tor1", "Spielstart1", "StartZeit1", "StopZeit1", "Spielende1", "Marke"};
+using konsole::beantworte;
+using konsole::weiter;
 
 // Each scoreboard procedure notes what it sees committed when it runs: the court's standings
 // requests (A), scoreboard rows (T), open matches (b) and card rows (K). So the log shows the
@@ -64,7 +60,6 @@ alter procedure SPIELSTART1 as begin execute procedure PROZ_LOG('SPIELSTART1'); 
 alter procedure STOPZEIT1 as begin execute procedure PROZ_LOG('STOPZEIT1'); execute procedure TABELLE_AKTUALISIEREN('0'); post_event 'StopZeit1'; end^
 alter procedure STARTZEIT1 as begin execute procedure PROZ_LOG('STARTZEIT1'); post_event 'StartZeit1'; end^
 alter procedure SPIELENDE1 as begin execute procedure PROZ_LOG('SPIELENDE1'); execute procedure TABELLE_AKTUALISIEREN('0'); post_event 'Spielende1'; end^
-create procedure MARKE as begin post_event 'Marke'; end^
 create trigger ANZEIGETORE_ABLEHNEN for ANZEIGETORE before insert as
 begin
   if (new.SPIELNAME = 'Abgelehnt') then exception ZEILE_ABGELEHNT;
@@ -94,117 +89,35 @@ insert into MANNSCHAFT_PERSON (MANNSCHAFT_PERSON_ID, MANNSCHAFT_ID, PERSON_ID, S
 commit;
 )";
 
-const QString kStandardZiel = QStringLiteral("127.0.0.2");
 
 // The sample tournament with the procedure log and the rosters above, once per binary.
-void datenbank()
-{
-    static const bool einmal = [] {
-        auto& inst = TestInstallation::instance();
-        inst.isqlFile(QStringLiteral("sample.sql"));
-        inst.isql(QString::fromUtf8(kProtokoll));
-        inst.isql(QString::fromUtf8(kKader));
-        return true;
-    }();
-    (void)einmal;
-}
-
-// Runs `action` on the next modal dialog of class T, from inside its exec(). A console is
-// handed over once its opening, queued when it was shown, has run.
-template <class T>
-void beantworte(std::function<void(T*)> action, int timeoutMs = 5000)
-{
-    auto* timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMs] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            if constexpr (std::is_same_v<T, TFormSpielen>)
-                QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
-            action(w);
-        } else if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
+void datenbank() { konsole::datenbank(QString::fromUtf8(kProtokoll) + QString::fromUtf8(kKader)); }
 
 // The database as a test finds it: no match open, no card row, no scoreboard row; the court
 // has an old standings request, another court and another kind of row have theirs.
 void grundzustand(TestConnection& db)
 {
-    db.exec("delete from KARTEVERGEBEN");
-    db.exec("delete from ANZEIGETORE");
+    konsole::grundzustand(db);
     db.exec("delete from ANZEIGE");
     db.exec("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID) values ('0', 'TabelleSpiel', 999)");
     db.exec("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID) values ('1', 'TabelleSpiel', 999)");
     db.exec("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID) values ('0', 'Diashow', 999)");
-    db.exec("update SPIELE set GESPIELT = 'N', TORE1 = '', TORE2 = '', SPIELNAME = 'Vorrunde Spiel ' || REIHENFOLGE");
     db.exec("update SPIELE set ART = 'n', ANSPIEL = 'RV Kelbach I', ANZEIGE1 = 'Kelbach I', ANZEIGE2 = 'Grünwalde' "
             "where REIHENFOLGE = 1");
     db.exec("update WETTBEWERB set ANZEIGEINSPIEL = '1'");
-    db.exec("update OPTIONEN set GEDREHT1 = 0, SPIELENDETONBLOB = null");
-    db.exec("update QUENDAL set LIVEUPLOAD = '0', APILINK = ''");
     db.exec("delete from PROZLOG");
 }
 
-// Collects the events that reached the listener since the last call; a marker closes each batch
-// so that "nothing more arrived" is certain too.
-class Ereignisse {
-public:
-    Ereignisse() : m_listener(kEreignisse) {}
-    QStringList neue(TestConnection& db)
-    {
-        db.proc("MARKE");
-        QStringList alle;
-        QElapsedTimer t;
-        t.start();
-        do
-            alle = m_listener.waitFor(int(std::max<qsizetype>(alle.size(), m_gesehen)) + 1, 3000);
-        while ((alle.size() <= m_gesehen || alle.last() != "Marke") && t.elapsed() < 10000);
-        const QStringList neu = alle.mid(m_gesehen, alle.size() - m_gesehen - 1);
-        m_gesehen = int(alle.size());
-        return neu;
-    }
-
-private:
-    ListenerProcess m_listener;
-    int m_gesehen = 0;
-};
+using konsole::Ereignisse;
 
 // What a live API received: the played flags of the matches by order number.
 QMap<QString, QString> gespieltImDokument(const QByteArray& body)
 {
     QMap<QString, QString> r;
-    QStringList fehler;
-    const xml::Document doc = xml::Document::parse(body, &fehler);
-    if (doc.isNull())
-        return r;
-    for (const xml::Node& kopf : doc.root().elements()) {
-        if (kopf.name() != QLatin1String("Spiele"))
-            continue;
-        for (const xml::Node& spiel : kopf.elements()) {
-            QString nr, gespielt;
-            for (const xml::Node& f : spiel.elements()) {
-                if (f.name() == QLatin1String("Reihenfolge"))
-                    nr = f.text();
-                if (f.name() == QLatin1String("Gespielt"))
-                    gespielt = f.text();
-            }
-            r.insert(nr, gespielt);
-        }
-    }
+    const auto spiele = konsole::liveSpiele(body);
+    for (auto it = spiele.begin(); it != spiele.end(); ++it)
+        r.insert(it.key(), it.value().value(QStringLiteral("Gespielt")));
     return r;
-}
-
-LocalHttpServer::Handler antwortet200()
-{
-    return [](const HttpRequest&) { return HttpReply{200, "OK", "{}", {}, false}; };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,19 +125,8 @@ LocalHttpServer::Handler antwortet200()
 
 class ConsoleOpen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        datenbank();
-        Spielflaeche = QStringLiteral("0");
-        s_dm = new TDMQuendal();
-        platform::setTickSource([] { return g_jetzt.load(); });
-    }
-    static void TearDownTestSuite()
-    {
-        platform::setTickSource({});
-        delete s_dm;
-        s_dm = nullptr;
-    }
+    static void SetUpTestSuite() { konsole::einrichten(QString::fromUtf8(kProtokoll) + QString::fromUtf8(kKader)); }
+    static void TearDownTestSuite() { konsole::abbauen(); }
 
     void SetUp() override
     {
@@ -238,29 +140,12 @@ protected:
 
     QString spielId(int nr) { return db.scalar("select SPIEL_ID from SPIELE where REIHENFOLGE = " + QString::number(nr)); }
 
-    std::unique_ptr<TFormSpielen> konsole(const QString& s)
-    {
-        auto k = std::make_unique<TFormSpielen>();
-        k->Wettbew = wettbewerb;
-        k->Spiel = s;
-        return k;
-    }
+    std::unique_ptr<TFormSpielen> konsole(const QString& s) { return konsole::konsole(db, wettbewerb, s); }
     // A console whose opening ran as the first showing runs it, without the showing.
-    std::unique_ptr<TFormSpielen> geoeffnet(const QString& s)
-    {
-        auto k = konsole(s);
-        k->FormActivate();
-        return k;
-    }
+    std::unique_ptr<TFormSpielen> geoeffnet(const QString& s) { return konsole::geoeffnet(db, wettbewerb, s); }
 
-    QString zeile()
-    {
-        const QStringList r = db.rows("select MINUTEN || ':' || SEKUNDEN, HALBZEIT, NAMELANGLINKS, NAMEKURZLINKS, "
-                                      "NAMELANGRECHTS, NAMEKURZRECHTS, TORELINKS, TORERECHTS, MANNSCHAFTLINKS, "
-                                      "MANNSCHAFTRECHTS, AUSBLENDEN, SPIELNAME, SPIEL_ID from ANZEIGETORE where FLAECHE = '0'");
-        return r.size() == 1 ? r.first() : QStringLiteral("%1 rows").arg(r.size());
-    }
-    QString zeilenId() { return db.scalar("select max(ANZEIGETORE_ID) from ANZEIGETORE"); }
+    QString zeile() { return konsole::zeile(db); }
+    QString zeilenId() { return konsole::zeilenId(db); }
     QStringList anzeige()
     {
         return db.rows("select FLAECHE || '|' || ART || '|' || WETTBEWERB_ID || '|' || coalesce(SEITE, 'null') || '|' || "
@@ -276,9 +161,7 @@ protected:
 
     TestConnection db;
     QString wettbewerb, spiel, team1, team2;
-    static TDMQuendal* s_dm;
 };
-TDMQuendal* ConsoleOpen::s_dm = nullptr;
 
 TEST_F(ConsoleOpen, ShownConsoleOpensOnceInOrderAndClosesAgain)
 {
@@ -613,10 +496,8 @@ TEST_F(ConsoleOpen, AFailedClosingIsReportedAndTheConsoleClosesAllTheSame)
 
 TEST_F(ConsoleOpen, LiveResultsAreSentAtTheOpeningOnlyInModeTwo)
 {
-    InternetSettings settings({{QStringLiteral("StandardZiel"), kStandardZiel},
-                               {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}});
-    LocalHttpServer api(antwortet200());
-    db.exec("update QUENDAL set APILINK = :a", {{"a", api.url(QStringLiteral("/live"))}});
+    LiveApi api;
+    konsole::liveUpload(db, api, "0");
     int erwartet = 0;
     for (const char* modus : {"0", "1", "2", "", "2 "}) {
         SCOPED_TRACE(modus);
@@ -666,7 +547,7 @@ protected:
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         datenbank();
         quendal::TFormQuendal::ProgrammEnde = [] {};
-        platform::setTickSource([] { return g_jetzt.load(); });
+        platform::setTickSource([] { return konsole::jetzt(); });
     }
     static void TearDownTestSuite() { platform::setTickSource({}); }
 
@@ -806,10 +687,8 @@ TEST_F(PlayCommand, AnEmptyMatchListPlaysNothing)
 
 TEST_F(PlayCommand, AMatchIsPlayedFromTheMainWindow)
 {
-    InternetSettings settings({{QStringLiteral("StandardZiel"), kStandardZiel},
-                               {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}});
-    LocalHttpServer api(antwortet200());
-    db.exec("update QUENDAL set LIVEUPLOAD = '2', APILINK = :a", {{"a", api.url(QStringLiteral("/live"))}});
+    LiveApi api;
+    konsole::liveUpload(db, api, "2");
     Ereignisse ereignisse;
     const QString spiel = spielId(1);
     form->DBGridSpiele->selectRow(0);

@@ -207,6 +207,20 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
     binde(Pausenzeit, &QAction::triggered, &TFormSpielen::PausenzeitClick);
     binde(SpielAnzeigen, &QAction::triggered, &TFormSpielen::SpielAnzeigenClick);
     binde(TabelleAnzeigen, &QAction::triggered, &TFormSpielen::TabelleAnzeigenClick);
+    binde(SBToorLinks, &QToolButton::clicked, &TFormSpielen::TorLinksClick);
+    binde(TorLinks, &QAction::triggered, &TFormSpielen::TorLinksClick);
+    binde(SBToorRechts, &QToolButton::clicked, &TFormSpielen::TorRechtsClick);
+    binde(TorRechts, &QAction::triggered, &TFormSpielen::TorRechtsClick);
+    binde(TorLinksZurueck, &QAction::triggered, &TFormSpielen::TorLinksZurueckClick);
+    binde(TorRechtsZurueck, &QAction::triggered, &TFormSpielen::TorRechtsZurueckClick);
+    binde(SBVierMeter, &QToolButton::clicked, &TFormSpielen::SBVierMeterClick);
+    binde(N4MeterSchiessen1, &QAction::triggered, &TFormSpielen::SBVierMeterClick);
+    binde(SBKartenvergebenLinks, &QToolButton::clicked, &TFormSpielen::SBKartenvergebenLinksClick);
+    binde(SBKartenvergebenrechts, &QToolButton::clicked, &TFormSpielen::SBKartenvergebenrechtsClick);
+    binde(SBSpielprotokollinformationen, &QToolButton::clicked, &TFormSpielen::SBSpielprotokollinformationenClick);
+    binde(SpielprotokollDruck, &QAction::triggered, &TFormSpielen::SpielprotokollDruckClick);
+    binde(BitBtnOK, &QPushButton::clicked, &TFormSpielen::BitBtnOKClick);
+    binde(BitBtnAbbrechen, &QPushButton::clicked, &TFormSpielen::BitBtnAbbrechenClick);
     for (QLabel* l : {STHalbzeit, STMannschaftLinks, STMannschaftrechts, STSpielstandlinks, STSpielstandrechts, StaticText1,
                       StaticText2, STSpielzeit, STVLZeitrechts, STPausenZeit})
         l->installEventFilter(this);

@@ -201,6 +201,25 @@ public:
     void VLZeitClick();
     void PausenzeitClick();
 
+    // --- goals (FormSpielenTore.cpp) ---
+    void TorLinksClick();
+    void TorRechtsClick();
+    void TorLinksZurueckClick();
+    void TorRechtsZurueckClick();
+    void SBVierMeterClick();
+    // Quick-table write: TORE1/TORE2 of the match from the two score texts, team 1 first.
+    void SchreibeBlitzTore();
+
+    // --- cards (FormSpielenKarten.cpp) and protocol information (FormSpielenProtokoll.cpp) ---
+    void SBKartenvergebenLinksClick();
+    void SBKartenvergebenrechtsClick();
+    void SBSpielprotokollinformationenClick();
+
+    // --- match end (FormSpielenEnde.cpp) ---
+    void BitBtnOKClick();
+    void BitBtnAbbrechenClick();
+    void SpielprotokollDruckClick();
+
     // --- goal log and 4-metre shoot-out (FormSpielenVierMeter.cpp) ---
     // Opens the goal-log dialog (VierMeter false; Spielseite "links", "rechts" or empty)
     // or the shoot-out (VierMeter true).
@@ -230,6 +249,12 @@ private:
     void spieleSpielendeTon();
     void ErzeugeOeffnenKomponenten();
     void ErzeugeKartenzeilen();
+    void Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QString& Spielseite);
+    // The parameters Tore1 and Tore2 from the two score texts: team 1's goals first, wherever it stands.
+    Params ToreNachMannschaft() const;
+    void KartenVergeben(const QString& Mannschaft, bool Links);
+    // OK and Cancel refuse while a clock runs.
+    bool UhrLaeuftNicht();
 
     // The opening of this showing has been queued or has run.
     bool m_oeffnungAngestossen = false;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,10 +14,14 @@ DialogRecorder::DialogRecorder()
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible())
             return;
-        if (auto* frage = w->findChild<QLabel*>(QStringLiteral("LLoeschAbfrage")); frage && !frageKnopf.isEmpty()) {
-            if (auto* knopf = w->findChild<QPushButton*>(frageKnopf)) {
+        if (auto* frage = w->findChild<QLabel*>(QStringLiteral("LLoeschAbfrage")); frage && (!answers.isEmpty() || !frageKnopf.isEmpty())) {
+            const QString antwort = answers.isEmpty() ? frageKnopf : answers.takeFirst();
+            if (auto* knopf = w->findChild<QPushButton*>(antwort)) {
                 seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text(), knopf->text()});
                 knopf->click();
+            } else if (auto* d = qobject_cast<QDialog*>(w)) {
+                seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text(), QString()});
+                d->reject();
             }
             return;
         }

@@ -17,6 +17,9 @@ public:
     // When set, question dialogs are recorded too and answered with the button of this name
     // ("BitBtnJa" or "BitBtnNein"); otherwise they are left to other answerers.
     QString frageKnopf;
+    // Answers to the next questions in the order they open, before frageKnopf: a button name, or
+    // "close" for the close box.
+    QStringList answers;
 
     struct Seen {
         QString kind;    // "TFormFehler", "TFormLoeschAbfrage" or "QMessageBox"

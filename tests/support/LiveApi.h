@@ -15,6 +15,7 @@ public:
     QString url() const { return m_server.url(QStringLiteral("/live")); }
     // Documents received so far.
     int posts() const { return int(m_server.requests().size()); }
+    QList<HttpRequest> requests() const { return m_server.requests(); }
     // Points the settings row (QUENDAL.APILINK) at this API.
     void eintragen(TestConnection& db) const;
 

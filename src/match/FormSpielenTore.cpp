@@ -1,0 +1,45 @@
+// The console's goal commands and the quick-table write.
+#include "DMQuendal.h"
+#include "FormSpielen.h"
+
+namespace {
+
+bool an(TIBQuery* optionen, const char* spalte) { return optionen->Field(QString::fromLatin1(spalte)) == QLatin1String("1"); }
+
+} // namespace
+
+void TFormSpielen::TorLinksClick() { Tor(TLinks, STSpielstandlinks, 1, QStringLiteral("links")); }
+
+void TFormSpielen::TorRechtsClick() { Tor(TRechts, STSpielstandrechts, 1, QStringLiteral("rechts")); }
+
+void TFormSpielen::TorLinksZurueckClick() { Tor(TLinks, STSpielstandlinks, -1, QString()); }
+
+void TFormSpielen::TorRechtsZurueckClick() { Tor(TRechts, STSpielstandrechts, -1, QString()); }
+
+void TFormSpielen::Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QString& Spielseite)
+{
+    // With the goal log the dialog records, counts, writes and announces; the console sends nothing.
+    if (an(IBQOptionen, "PROTOKOLLTORE")) {
+        ToreProtokollieren(false, Spielseite);
+        return;
+    }
+    if (Schritt < 0 && Zaehler <= 0)
+        return;
+    Zaehler += Schritt;
+    Stand->setText(QString::number(Zaehler));
+    if (an(IBQOptionen, "BLITZTABELLE"))
+        SchreibeBlitzTore();
+    SetzeAnzeigeKomplett(true);
+    if (DMQuendal->IBQQuendal->Field(QStringLiteral("LIVEUPLOAD")) == QLatin1String("2"))
+        XMLLiveStandard();
+}
+
+Params TFormSpielen::ToreNachMannschaft() const
+{
+    const QString links = STSpielstandlinks->text(), rechts = STSpielstandrechts->text();
+    return {{QStringLiteral("Tore1"), SeitenTausch ? rechts : links}, {QStringLiteral("Tore2"), SeitenTausch ? links : rechts}};
+}
+
+void TFormSpielen::SchreibeBlitzTore() { IBQToreUpdate->write(ToreNachMannschaft() << Params{{QStringLiteral("Spiel"), Spiel}}); }
+
+void TFormSpielen::SBVierMeterClick() { ToreProtokollieren(true, QStringLiteral("alle")); }
