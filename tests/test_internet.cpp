@@ -646,16 +646,17 @@ TEST_F(SchemaCheck, OnlineTheSchemaIsFetchedAnewAndTheFileValidatedAgainstIt)
         QByteArray xml;
         bool valid;
         QStringList messages;
-        bool schemaLeft;
+        bool schemaLeft; // the fetched schema replaced the old copy
     };
     const Case cases[] = {
         {"valid file", 200, true, kGueltig, true, {}, true},
         {"element out of order", 200, true, kFalscheReihenfolge, false, {kUngueltig}, true},
         {"missing file", 200, true, QByteArray(), false, {kUngueltig}, true},
-        {"schema server answers 404", 404, true, kGueltig, false, {kDownload, kXsdFehlt}, false},
-        {"schema server answers 500", 500, true, kGueltig, false, {kDownload, kXsdFehlt}, false},
-        {"status 204 writes nothing and says nothing", 204, true, kGueltig, false, {kXsdFehlt}, false},
-        {"untrusted certificate", 200, false, kGueltig, false, {kDownload, kXsdFehlt}, false},
+        // A failed fetch keeps the old copy, and the file is validated against it.
+        {"schema server answers 404", 404, true, kGueltig, false, {kDownload, kUngueltig}, false},
+        {"schema server answers 500", 500, true, kGueltig, false, {kDownload, kUngueltig}, false},
+        {"status 204 writes nothing and says nothing", 204, true, kGueltig, false, {kUngueltig}, false},
+        {"untrusted certificate", 200, false, kGueltig, false, {kDownload, kUngueltig}, false},
     };
     for (const Case& c : cases) {
         // An old copy that the valid file fails against: it must be replaced or removed.
@@ -668,10 +669,7 @@ TEST_F(SchemaCheck, OnlineTheSchemaIsFetchedAnewAndTheFileValidatedAgainstIt)
         DialogRecorder dialogs;
         EXPECT_EQ(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")), c.valid) << c.what;
         EXPECT_EQ(dialogs.summary(), c.messages) << c.what;
-        EXPECT_EQ(QFile::exists(lokal), c.schemaLeft) << c.what;
-        if (c.schemaLeft) {
-            EXPECT_EQ(readFile(lokal), QByteArray(kSchema)) << c.what;
-        }
+        EXPECT_EQ(readFile(lokal), c.schemaLeft ? QByteArray(kSchema) : QByteArray(kAltesSchema)) << c.what;
         if (c.trusted) {
             ASSERT_EQ(server->requests().size(), 1) << c.what;
             const HttpRequest r = server->requests().first();
@@ -719,6 +717,20 @@ TEST_F(SchemaCheck, WithoutInternetTheCopyInTheProgramFolderIsUsed)
         EXPECT_TRUE(server->requests().isEmpty()) << c.what;
         EXPECT_EQ(readFile(lokal), c.localCopy) << c.what;
     }
+}
+
+TEST_F(SchemaCheck, WithoutASchemaAddressTheShippedCopyIsUsedAndNothingFetched)
+{
+    writeFile(lokal, kSchema);
+    writeFile(xmlDatei, kGueltig);
+    auto server = schemaServer(200, kAltesSchema);
+    auto settings = online(*server);
+    settings->set(QStringLiteral("SchemaServer"), QString());
+    DialogRecorder dialogs;
+    EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+    EXPECT_TRUE(dialogs.seen.isEmpty());
+    EXPECT_TRUE(server->requests().isEmpty());
+    EXPECT_EQ(readFile(lokal), QByteArray(kSchema));
 }
 
 TEST_F(SchemaCheck, AHostileFileIsInvalidAndReadsNothingElse)

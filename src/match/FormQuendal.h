@@ -80,6 +80,11 @@ public:
     void BitBtnSpielenClick();
     // Places the controls for a screen W pixels wide.
     void SetzeLayout(int W);
+    // Competition exchange (FormQuendalAustausch.cpp).
+    void DownloadClick();
+    void UploadClick();
+    bool ZentraleVersionspruefung(); // false when the program ends
+    void AustauschVerbinden();
 
     // The start-up download when no competition is loaded (step 5 of the activation); set by the
     // download dialog's unit.
