@@ -18,6 +18,7 @@
 
 #include "DMQuendal.h"
 #include "DialogRecorder.h"
+#include "FifoTrap.h"
 #include "Http.h"
 #include "Installation.h"
 #include "InternetSettings.h"
@@ -60,42 +61,6 @@ NetNamespace* namespaceOrNull()
     if (!ns) {                                                                                          \
         GTEST_SKIP() << "network namespaces cannot be created here";                                    \
     }
-
-// A named pipe that records whether anybody opened it for reading (and lets that reader go on).
-class FifoTrap {
-public:
-    explicit FifoTrap(const QString& path) : m_path(path.toLocal8Bit())
-    {
-        ::unlink(m_path.constData());
-        if (::mkfifo(m_path.constData(), 0600) != 0)
-            throw std::runtime_error("mkfifo failed");
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    m_opened = true;
-                    (void)!::write(fd, "GEHEIM-INHALT", 13);
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    ~FifoTrap()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::unlink(m_path.constData());
-    }
-    bool opened() const { return m_opened; }
-    QString path() const { return QString::fromLocal8Bit(m_path); }
-
-private:
-    QByteArray m_path;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_opened{false};
-    std::thread m_thread;
-};
 
 long residentKb()
 {

@@ -145,8 +145,10 @@ TFormWettbewerbImport::TFormWettbewerbImport(QWidget* owner) : QWidget(owner)
 bool TFormWettbewerbImport::suche(TIBQuery* q, const Schluessel& schluessel, const Params& weitere)
 {
     q->Close();
+    // Key columns that the statement does not filter on are compared below only.
     for (const auto& [spalte, wert] : schluessel)
-        q->SetParam(spalte, wert);
+        if (q->ParamNames().contains(spalte.toUpper()))
+            q->SetParam(spalte, wert);
     for (const auto& [name, wert] : weitere)
         q->SetParam(name, wert);
     q->Open();
