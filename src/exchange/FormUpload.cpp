@@ -124,8 +124,18 @@ void TFormUpload::BitBtnUploadClick()
     q->reread({{QStringLiteral("Token"), EToken->text()}});
     if (q->RecordCount() != 1) {
         sanduhr.reset();
-        TFormFehler::zeige(this, kErgebnisMeldung, QStringLiteral("Daten konnten NICHT hochgeladen werden: Code passt NICHT!"),
-                           TFormFehler::ButtonKind::Ok, true);
+        // Red is the label's own colour here, behind the text.
+        TFormFehler dlg(this);
+        FormFehler = &dlg;
+        dlg.setWindowTitle(kErgebnisMeldung);
+        dlg.LFehler->setText(QStringLiteral("Daten konnten NICHT hochgeladen werden: Code passt NICHT!"));
+        dlg.LFehler->setAutoFillBackground(true);
+        QPalette pal = dlg.LFehler->palette();
+        pal.setColor(QPalette::Window, Qt::red);
+        dlg.LFehler->setPalette(pal);
+        dlg.setButtonKind(TFormFehler::ButtonKind::Ok);
+        dlg.exec();
+        FormFehler = nullptr;
         return;
     }
     QFile datei(pfad);
