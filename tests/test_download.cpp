@@ -307,8 +307,11 @@ protected:
             u.EVerantwortlich->setText(verantwortlich);
         DialogRecorder dialogs;
         SeenDialog gesehen;
-        clickInNextDialog(antwort, &gesehen);
+        clickInNextDialog(antwort, &gesehen, 1000);
         u.BitBtnUpload->click();
+        // Wait out the answer when nothing was asked, so that it cannot reach a later dialog.
+        if (gesehen.caption.isEmpty())
+            QTest::qWait(1100);
         if (frage)
             *frage = gesehen.caption == QLatin1String("Quendal-Meldung") &&
                      gesehen.text == QStringLiteral("Wollen Sie die Ergebnisse von \"") + kName + QStringLiteral("\" wirklich hochladen?");
@@ -386,7 +389,9 @@ TEST_F(Upload, TheCodeMismatchMessageHasARedLabel)
             knopf = b->text();
             b->click();
         });
-        frage->findChild<QPushButton*>(QStringLiteral("BitBtnJa"))->click();
+        auto* ja = frage->findChild<QPushButton*>(QStringLiteral("BitBtnJa"));
+        ASSERT_NE(ja, nullptr) << frage->windowTitle().toStdString();
+        ja->click();
     });
     u.BitBtnUpload->click();
     EXPECT_EQ(hinten, QColor(Qt::red));
