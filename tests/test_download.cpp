@@ -1,6 +1,7 @@
 // Download and upload against a central database served by the test's own database server: the
 // central version check, every refusal of the download, the upload with its question, and a match
 // day from the start-up download through a played match to the results file stored centrally.
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -197,6 +198,20 @@ TEST_F(Austausch, ADownloadWhoseImportFailsStoresNothingAndSaysSo)
     EXPECT_TRUE(meldungen[0].contains(QStringLiteral("vier"))) << "the database's own message";
     EXPECT_NE(ergebnis, int(mr::Ok));
     EXPECT_EQ(lokaleZeilen(), leer()) << "no competition part and no settings row";
+}
+
+TEST_F(Austausch, ACompetitionFileThatCannotBeWrittenIsAnErrorNotASuccess)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    // A folder in the file's place cannot be replaced.
+    QDir().mkpath(TFormDownload::DownloadDatei() + QStringLiteral("/belegt"));
+    int ergebnis = -1;
+    const QStringList m = lade(kCode, &ergebnis);
+    QDir(TFormDownload::DownloadDatei()).removeRecursively();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].contains(QStringLiteral("download.xml"))) << m[0].toStdString();
+    EXPECT_NE(ergebnis, int(mr::Ok));
+    EXPECT_EQ(lokaleZeilen(), leer());
 }
 
 TEST_F(Austausch, ALostConnectionIsReportedApartFromARefusedStatement)
