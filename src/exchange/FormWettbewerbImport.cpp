@@ -73,8 +73,9 @@ TFormWettbewerbImport::TFormWettbewerbImport(QWidget* owner) : QWidget(owner)
                                   "values (:NAME, :GESETZT, :AUSSERKONKURRENZ, :WETTBEWERB_ID, :VEREINE_ID)");
     IBQMannschaftVorhanden = q("IBQMannschaftVorhanden", "select MANNSCHAFTEN_ID, NAME from MANNSCHAFTEN "
                                                          "where WETTBEWERB_ID = :Wettbewerb order by MANNSCHAFTEN_ID");
-    IBQPersonVorhanden = q("IBQPersonVorhanden", "select PERSON_ID, NAME, VORNAME from PERSON "
-                                                 "where NAME = :NAME and VORNAME = :VORNAME order by PERSON_ID");
+    IBQPersonVorhanden = q("IBQPersonVorhanden", "select PERSON_ID, NAME, VORNAME from PERSON order by PERSON_ID");
+    IBQPersonWiederfinden = q("IBQPersonWiederfinden", "select PERSON_ID, NAME, VORNAME from PERSON "
+                                                       "where NAME = :NAME and VORNAME = :VORNAME order by PERSON_ID");
     IBQPersonEinfueg =
         q("IBQPersonEinfueg",
           "insert into PERSON (NAME, VORNAME, GEBDAT, STRASSE, LKZ, PLZ, ORT, TELEFON, FAX, MOBIL, EMAIL, KRLIZENZ, "
@@ -206,8 +207,21 @@ QString TFormWettbewerbImport::austragungsort(const xml::Node& ort, const QStrin
 QString TFormWettbewerbImport::person(const xml::Node& p, bool sportler, const QString& vereinId)
 {
     const Schluessel s{{L("NAME"), wd::wert(p, "Nachname")}, {L("VORNAME"), wd::wert(p, "Vorname")}};
-    if (suche(IBQPersonVorhanden, s))
-        return IBQPersonVorhanden->Field(L("PERSON_ID"));
+    // The import's transaction sees no other writer's rows, so one read of all persons answers
+    // every lookup as a new read would.
+    if (!m_personenGelesen) {
+        IBQPersonVorhanden->Close();
+        IBQPersonVorhanden->Open();
+        for (IBQPersonVorhanden->First(); !IBQPersonVorhanden->Eof(); IBQPersonVorhanden->Next())
+            if (!IBQPersonVorhanden->FieldIsNull(L("NAME")) && !IBQPersonVorhanden->FieldIsNull(L("VORNAME")))
+                m_personen.insert({IBQPersonVorhanden->Field(L("NAME")), IBQPersonVorhanden->Field(L("VORNAME"))},
+                                  IBQPersonVorhanden->Field(L("PERSON_ID")));
+        IBQPersonVorhanden->Close();
+        m_personenGelesen = true;
+    }
+    const QPair<QString, QString> name{s[0].second, s[1].second};
+    if (const auto it = m_personen.constFind(name); it != m_personen.constEnd())
+        return it.value();
     Params werte;
     for (const wd::Feld& f : wd::Sportler) {
         QString v;
@@ -225,12 +239,18 @@ QString TFormWettbewerbImport::person(const xml::Node& p, bool sportler, const Q
     werte << std::pair{L("DISZIPLIN_ID"), QString()} << std::pair{L("VEREINE_ID"), sportler ? vereinId : QString()};
     fuehreAus(IBQPersonEinfueg, werte);
     // Not found again: the rows that were to refer to the person are passed over.
-    return suche(IBQPersonVorhanden, s) ? IBQPersonVorhanden->Field(L("PERSON_ID")) : QString();
+    if (!suche(IBQPersonWiederfinden, s))
+        return QString();
+    const QString id = IBQPersonWiederfinden->Field(L("PERSON_ID"));
+    m_personen.insert(name, id);
+    return id;
 }
 
 void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname, bool)
 {
     std::optional<Sanduhr> sanduhr(std::in_place);
+    m_personen.clear();
+    m_personenGelesen = false;
     QStringList meldungen;
     XMLDokument = xml::Document::load(Dateiname, &meldungen);
     if (XMLDokument.isNull())

@@ -1,7 +1,9 @@
 #pragma once
 // The window that carries the competition import and the results export. It is never shown: the
 // download and upload dialogs create it, call one operation and free it.
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -41,6 +43,7 @@ public:
     TIBQuery* IBQMannschaftEinfueg;
     TIBQuery* IBQMannschaftVorhanden;
     TIBQuery* IBQPersonVorhanden;
+    TIBQuery* IBQPersonWiederfinden;
     TIBQuery* IBQPersonEinfueg;
     TIBQuery* IBQSportlerEinfueg;
     TIBQuery* IBQSpielEinfueg;
@@ -73,6 +76,11 @@ private:
     QString austragungsort(const xml::Node& ort, const QString& lv);
     QString person(const xml::Node& p, bool sportler, const QString& vereinId);
     void importiere(const xml::Node& wurzel, const QString& Wettbewerbsname, QString& art);
+
+    // Every person as this import's transaction sees them: (NAME, VORNAME) -> the first PERSON_ID.
+    // Read once; the import's own inserts are added as they are found again.
+    QHash<QPair<QString, QString>, QString> m_personen;
+    bool m_personenGelesen = false;
 };
 
 extern QPointer<TFormWettbewerbImport> FormWettbewerbImport;
