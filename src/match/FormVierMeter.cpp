@@ -88,11 +88,7 @@ TFormVierMeter::TFormVierMeter(QWidget* owner) : QDialog(owner)
     DBGridVierMeter->setObjectName(QStringLiteral("DBGridVierMeter"));
     DBGridVierMeter->setGeometry(20, 200, 337, 305);
     DBGridVierMeter->SetAlwaysShowVScroll(true);
-    {
-        QPalette pal = DBGridVierMeter->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-        DBGridVierMeter->setPalette(pal);
-    }
+    tooltipHintergrund(DBGridVierMeter);
     SBHoch = pfeil(this, "SBHoch", {120, 511, 33, 25}, Qt::UpArrow);
     SBDown = pfeil(this, "SBDown", {184, 511, 33, 25}, Qt::DownArrow);
 

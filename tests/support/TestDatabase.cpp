@@ -113,10 +113,12 @@ void TestInstallation::isql(const QString& script) const
         throw std::runtime_error("isql failed: " + out.toStdString());
 }
 
-void TestInstallation::isqlFile(const QString& dbFile) const
+QString TestInstallation::dbScript(const QString& dbFile)
 {
     QFile f(sourceDir() + QStringLiteral("/db/") + dbFile);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(("cannot read db/" + dbFile).toStdString());
-    isql(QString::fromUtf8(f.readAll()));
+    return QString::fromUtf8(f.readAll());
 }
+
+void TestInstallation::isqlFile(const QString& dbFile) const { isql(dbScript(dbFile)); }

@@ -20,6 +20,8 @@ public:
     void isql(const QString& script) const;
     // Runs a file of db/ (e.g. "sample.sql").
     void isqlFile(const QString& dbFile) const;
+    // The text of a file of db/, to run it together with other statements.
+    static QString dbScript(const QString& dbFile);
     // Throws the database away and creates it anew from db/ (no connection may be open).
     void recreateDatabase() const;
 
