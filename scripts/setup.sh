@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Quendal installation: packages, build, and the installation folder with the programs,
-# the database server's root, quendal.gdb (with a sample competition and a scoreboard layout when
-# new) and quendal.ini.
+# the database server's root, quendal.gdb (with a scoreboard layout when new; the competition comes
+# by download), quendal.ini and the competition exchange (scripts/central.sh).
 #   QUENDAL_INSTALL  installation folder (default: installation/ in this checkout)
 #   QUENDAL_PORT     loopback port of the installation's database server (default 3051)
 set -euo pipefail
@@ -49,8 +49,7 @@ if ! (exec 3<>"/dev/tcp/127.0.0.1/$(sed -n 's/^RemoteServicePort *= *//p' "$root
 fi
 if [ ! -f "$inst/quendal.gdb" ]; then
   bash "$top/scripts/fbserver.sh" createdb "$root" "$inst/quendal.gdb" "$pw"
-  for f in sample.sql layout.sql; do
-    FIREBIRD="$root/client" isql-fb -q -bail -user SYSDBA -password "$pw" "$inst/quendal.gdb" -i "$top/db/$f"
-  done
+  FIREBIRD="$root/client" isql-fb -q -bail -user SYSDBA -password "$pw" "$inst/quendal.gdb" -i "$top/db/layout.sql"
 fi
+bash "$top/scripts/central.sh" install "$inst" "$root" "$pw"
 echo "Installation ready: $inst"

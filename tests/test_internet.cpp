@@ -18,6 +18,7 @@
 
 #include "DMQuendal.h"
 #include "DialogRecorder.h"
+#include "FifoTrap.h"
 #include "Http.h"
 #include "Installation.h"
 #include "InternetSettings.h"
@@ -60,42 +61,6 @@ NetNamespace* namespaceOrNull()
     if (!ns) {                                                                                          \
         GTEST_SKIP() << "network namespaces cannot be created here";                                    \
     }
-
-// A named pipe that records whether anybody opened it for reading (and lets that reader go on).
-class FifoTrap {
-public:
-    explicit FifoTrap(const QString& path) : m_path(path.toLocal8Bit())
-    {
-        ::unlink(m_path.constData());
-        if (::mkfifo(m_path.constData(), 0600) != 0)
-            throw std::runtime_error("mkfifo failed");
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    m_opened = true;
-                    (void)!::write(fd, "GEHEIM-INHALT", 13);
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    ~FifoTrap()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::unlink(m_path.constData());
-    }
-    bool opened() const { return m_opened; }
-    QString path() const { return QString::fromLocal8Bit(m_path); }
-
-private:
-    QByteArray m_path;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_opened{false};
-    std::thread m_thread;
-};
 
 long residentKb()
 {
@@ -646,16 +611,17 @@ TEST_F(SchemaCheck, OnlineTheSchemaIsFetchedAnewAndTheFileValidatedAgainstIt)
         QByteArray xml;
         bool valid;
         QStringList messages;
-        bool schemaLeft;
+        bool schemaLeft; // the fetched schema replaced the old copy
     };
     const Case cases[] = {
         {"valid file", 200, true, kGueltig, true, {}, true},
         {"element out of order", 200, true, kFalscheReihenfolge, false, {kUngueltig}, true},
         {"missing file", 200, true, QByteArray(), false, {kUngueltig}, true},
-        {"schema server answers 404", 404, true, kGueltig, false, {kDownload, kXsdFehlt}, false},
-        {"schema server answers 500", 500, true, kGueltig, false, {kDownload, kXsdFehlt}, false},
-        {"status 204 writes nothing and says nothing", 204, true, kGueltig, false, {kXsdFehlt}, false},
-        {"untrusted certificate", 200, false, kGueltig, false, {kDownload, kXsdFehlt}, false},
+        // A failed fetch keeps the old copy, and the file is validated against it.
+        {"schema server answers 404", 404, true, kGueltig, false, {kDownload, kUngueltig}, false},
+        {"schema server answers 500", 500, true, kGueltig, false, {kDownload, kUngueltig}, false},
+        {"status 204 writes nothing and says nothing", 204, true, kGueltig, false, {kUngueltig}, false},
+        {"untrusted certificate", 200, false, kGueltig, false, {kDownload, kUngueltig}, false},
     };
     for (const Case& c : cases) {
         // An old copy that the valid file fails against: it must be replaced or removed.
@@ -668,10 +634,7 @@ TEST_F(SchemaCheck, OnlineTheSchemaIsFetchedAnewAndTheFileValidatedAgainstIt)
         DialogRecorder dialogs;
         EXPECT_EQ(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")), c.valid) << c.what;
         EXPECT_EQ(dialogs.summary(), c.messages) << c.what;
-        EXPECT_EQ(QFile::exists(lokal), c.schemaLeft) << c.what;
-        if (c.schemaLeft) {
-            EXPECT_EQ(readFile(lokal), QByteArray(kSchema)) << c.what;
-        }
+        EXPECT_EQ(readFile(lokal), c.schemaLeft ? QByteArray(kSchema) : QByteArray(kAltesSchema)) << c.what;
         if (c.trusted) {
             ASSERT_EQ(server->requests().size(), 1) << c.what;
             const HttpRequest r = server->requests().first();
@@ -719,6 +682,20 @@ TEST_F(SchemaCheck, WithoutInternetTheCopyInTheProgramFolderIsUsed)
         EXPECT_TRUE(server->requests().isEmpty()) << c.what;
         EXPECT_EQ(readFile(lokal), c.localCopy) << c.what;
     }
+}
+
+TEST_F(SchemaCheck, WithoutASchemaAddressTheShippedCopyIsUsedAndNothingFetched)
+{
+    writeFile(lokal, kSchema);
+    writeFile(xmlDatei, kGueltig);
+    auto server = schemaServer(200, kAltesSchema);
+    auto settings = online(*server);
+    settings->set(QStringLiteral("SchemaServer"), QString());
+    DialogRecorder dialogs;
+    EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+    EXPECT_TRUE(dialogs.seen.isEmpty());
+    EXPECT_TRUE(server->requests().isEmpty());
+    EXPECT_EQ(readFile(lokal), QByteArray(kSchema));
 }
 
 TEST_F(SchemaCheck, AHostileFileIsInvalidAndReadsNothingElse)

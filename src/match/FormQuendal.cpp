@@ -137,6 +137,7 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     Fernwartung = menuEintrag(MenuExtras, "Fernwartung", QStringLiteral("Fernwartung"));
     MenuHilfe = menuBar()->addMenu(QStringLiteral("Hilfe"));
     Info = menuEintrag(MenuHilfe, "Info", QStringLiteral("Info"));
+    AustauschVerbinden();
 
     PMSpiele = new QMenu(this);
     PMSpiele->setObjectName(QStringLiteral("PMSpiele"));

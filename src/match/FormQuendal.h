@@ -108,6 +108,11 @@ public:
     void BitBtnSpielenClick();
     // Places the controls for a screen W pixels wide.
     void SetzeLayout(int W);
+    // Competition exchange (FormQuendalAustausch.cpp).
+    void DownloadClick();
+    void UploadClick();
+    bool ZentraleVersionspruefung(); // false when the program ends
+    void AustauschVerbinden();
     // Re-reads the match list (with the parameter it had when none is given) and selects a match.
     void HoleSpielListe(const QString& SpielId, const Params& params = {});
 

@@ -1,6 +1,5 @@
 // The console's live results: the document of every match, posted to the live API.
 #include <QApplication>
-#include <QDateTime>
 #include <QMessageBox>
 
 #include "DMQuendal.h"
@@ -9,6 +8,7 @@
 #include "FormSpielen.h"
 #include "Http.h"
 #include "Installation.h"
+#include "LiveErgebnisse.h"
 #include "ProgramVersion.h"
 #include "Xml.h"
 
@@ -55,31 +55,10 @@ void TFormSpielen::XMLLiveStandard()
     IBQWettb->reread({{QStringLiteral("Wettbewerb"), Wettbew}});
     const QString schemaServer = Einstellungen::laden().schemaServer;
 
-    xml::Document XMLDokument;
-    xml::Node quendal = XMLDokument.createRoot(QStringLiteral("Quendal"));
-    quendal.setAttribute(QStringLiteral("xsi:noNamespaceSchemaLocation"), schemaServer + QStringLiteral("quendal.xsd"));
-    quendal.setAttribute(QStringLiteral("xmlns:xsi"), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
-    quendal.addElement(QStringLiteral("Hauptversion"), QStringLiteral("1"));
-    quendal.addElement(QStringLiteral("Nebenversion"), QStringLiteral("0"));
-    // Local time marked "Z" as the receiving API has always been sent it.
-    quendal.addElement(QStringLiteral("DatumZeit"),
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")));
-    quendal.addElement(QStringLiteral("Wettbewerbsname"), IBQWettb->Field(QStringLiteral("WETTBEWERBSNAME")));
-    xml::Node spiele = quendal.addElement(QStringLiteral("Spiele"));
-
     TIBQuery* live = IBQSpieleLive(this);
     live->reread();
-    for (live->First(); !live->Eof(); live->Next()) {
-        xml::Node spiel = spiele.addElement(QStringLiteral("Spiel"));
-        spiel.addElement(QStringLiteral("Reihenfolge"), live->Field(QStringLiteral("reihenfolge")));
-        const std::pair<const char*, const char*> getrimmt[] = {
-            {"Mannschaft1", "mannschaft1"},       {"Mannschaft2", "mannschaft2"},       {"Tore1", "tore1"},
-            {"Tore2", "tore2"},                   {"Nichtanwesend1", "nichtanwesend1"}, {"Nichtanwesend2", "nichtanwesend2"},
-            {"Gespielt", "gespielt"},
-        };
-        for (const auto& [element, feld] : getrimmt)
-            spiel.addElement(QString::fromLatin1(element), live->Field(QString::fromLatin1(feld)).trimmed());
-    }
+    const xml::Document XMLDokument =
+        liveergebnisse::dokument(IBQWettb->Field(QStringLiteral("WETTBEWERBSNAME")), schemaServer, *live);
 
     SchreibeAPI(DMQuendal->IBQQuendal->Field(QStringLiteral("APILINK")), QString::fromUtf8(XMLDokument.toByteArray()));
 }

@@ -75,6 +75,8 @@ struct ParserCtxtDeleter {
 
 QString Node::name() const { return m_node ? fromX(m_node->name) : QString(); }
 
+QString Node::prefix() const { return m_node && m_node->ns ? fromX(m_node->ns->prefix) : QString(); }
+
 Node Node::addElement(const QString& name, const QString& text)
 {
     if (!m_node)

@@ -27,6 +27,9 @@ public:
     explicit Node(_xmlNode* n) : m_node(n) {}
     bool isNull() const { return m_node == nullptr; }
     QString name() const;
+    // The namespace prefix the element is written with (empty when none); an undeclared prefix
+    // stays part of the name.
+    QString prefix() const;
 
     // Appends a child element, with text when given.
     Node addElement(const QString& name, const QString& text = {});

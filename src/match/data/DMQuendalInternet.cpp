@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <stdexcept>
 
 #include "DMQuendal.h"
@@ -77,8 +78,9 @@ void TDMQuendal::HoleXSDDatei(const QString& Url)
     const QString name = Url.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         throw std::runtime_error(("Die Adresse nennt keine Datei: " + Url).toStdString());
-    QFile datei(Installationsordner() + name);
-    if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate) || datei.write(antwort.body) != antwort.body.size())
+    // Replaced in one step: a reader never sees half a schema, and a failed write keeps the old one.
+    QSaveFile datei(Installationsordner() + name);
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(antwort.body) != antwort.body.size() || !datei.commit())
         throw std::runtime_error(("Die Datei " + datei.fileName() + " kann nicht geschrieben werden: " + datei.errorString())
                                      .toStdString());
 }
@@ -86,11 +88,12 @@ void TDMQuendal::HoleXSDDatei(const QString& Url)
 bool TDMQuendal::XMLCheck(const QString& XMLDatei, const QString& XSDDatei)
 {
     const QString Validierungsdatei = Installationsordner() + XSDDatei;
-    if (InternetOK(standardZiel())) {
-        if (QFileInfo::exists(Validierungsdatei) && !QFile::remove(Validierungsdatei))
-            throw std::runtime_error(("Die Datei " + Validierungsdatei + " kann nicht gelöscht werden.").toStdString());
-        HoleXSDDatei(Einstellungen::laden().schemaServer + XSDDatei);
-    }
+    // The copy in the program folder stays until a fetched schema replaces it, so that a server
+    // that is down or answers 404 does not take the working copy with it. Without a schema
+    // address the shipped copy is used.
+    const QString schemaServer = Einstellungen::laden().schemaServer;
+    if (!schemaServer.isEmpty() && InternetOK(standardZiel()))
+        HoleXSDDatei(schemaServer + XSDDatei);
     // A missing or malformed file is rejected by the validation below.
     const xml::Document dokument = xml::Document::load(XMLDatei);
     if (!QFileInfo::exists(Validierungsdatei)) {

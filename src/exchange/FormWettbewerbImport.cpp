@@ -1,0 +1,399 @@
+// The competition import: the competition file into the local database.
+#include "FormWettbewerbImport.h"
+
+#include <QDateTime>
+#include <optional>
+#include <stdexcept>
+
+#include "Dialogs.h"
+#include "DMQuendal.h"
+#include "FormFehler.h"
+#include "Komponenten.h"
+#include "WettbewerbsDatei.h"
+
+namespace wd = wettbewerbsdatei;
+
+QPointer<TFormWettbewerbImport> FormWettbewerbImport;
+
+namespace {
+
+const QString kMeldung = QStringLiteral("Wettbewerb Importieren - Meldung");
+
+QString L(const char* s) { return QString::fromLatin1(s); }
+
+// A row the import has just written and cannot find again: storing the rest would tie it to a
+// wrong row, so the import ends and stores nothing.
+[[noreturn]] void nichtWiedergefunden(const QString& was, const QString& schluessel)
+{
+    throw std::runtime_error(
+        QStringLiteral("Import abgebrochen: %1 \"%2\" wurde gespeichert, aber nicht wiedergefunden.").arg(was, schluessel).toStdString());
+}
+
+// Moves an open query to the first row whose column holds exactly the value (NULL matches nothing).
+bool stehtAuf(TIBQuery* q, const QString& spalte, const QString& wert)
+{
+    for (q->First(); !q->Eof(); q->Next())
+        if (!q->FieldIsNull(spalte) && q->Field(spalte) == wert)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TFormWettbewerbImport::TFormWettbewerbImport(QWidget* owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("FormWettbewerbImport"));
+    setWindowTitle(QStringLiteral("Wettbewerb Importieren"));
+    TIBDatabase* db = DMQuendal->IBDBVelmar;
+    const Komponenten kit(this, db);
+
+    IBTrImport = kit.transaktion("IBTrImport");
+    const auto q = [&](const char* name, const char* sql) { return kit.query(IBTrImport, name, L(sql)); };
+    IBQDisziVorhanden = q("IBQDisziVorhanden", "select DISZI_ID, TEXT from DISZIPLIN where TEXT = :TEXT order by DISZI_ID");
+    IBQAustragungsorteVorhanden =
+        q("IBQAustragungsorteVorhanden",
+          "select AUSTRAGUNGSORTE_ID, HALLENNAME, PLZ, ORT, STRASSE, VEREINE_ID from AUSTRAGUNGSORTE "
+          "where HALLENNAME = :HALLENNAME and PLZ = :PLZ and ORT = :ORT and STRASSE = :STRASSE order by AUSTRAGUNGSORTE_ID");
+    IBQAustragungsortEinfueg =
+        q("IBQAustragungsortEinfueg", "insert into AUSTRAGUNGSORTE (HALLENNAME, STRASSE, PLZ, ORT, VEREINE_ID, TELNR, LKZ) "
+                                      "values (:HALLENNAME, :STRASSE, :PLZ, :ORT, :VEREINE_ID, null, null)");
+    IBQVereineVorhanden = q("IBQVereineVorhanden",
+                            "select VEREINE_ID, VEREINSNAME from VEREINE where VEREINSNAME = :VEREINSNAME order by VEREINE_ID");
+    IBQVereinEinfueg = q("IBQVereinEinfueg", "insert into VEREINE (VEREINSNAME, ANZEIGENAME, LV_ID) values (:Name, :Name, :LV)");
+    IBQWettbewerbEinfueg =
+        q("IBQWettbewerbEinfueg",
+          "insert into WETTBEWERB (WETTBEWERBSNAME, DATUM, VERANSTALTER, AUSRICHTER, BEGINN, VERLETZUNGSZEIT, PAUSENZEIT, "
+          "SPIELZEIT, ART, ORT, DISZI_ID, SPIELSYSTEM_ID, LIGASYSTEM_ID, AKTUELL, LIVE, DOWNLOADZEITPUNKT) values "
+          "(:WETTBEWERBSNAME, :DATUM, :VERANSTALTER, :AUSRICHTER, :BEGINN, :VERLETZUNGSZEIT, :PAUSENZEIT, :SPIELZEIT, "
+          ":ART, :ORT, :DISZI_ID, :SPIELSYSTEM_ID, :LIGASYSTEM_ID, '0', '1', :DOWNLOADZEITPUNKT)");
+    IBQWettbewerbVorhanden = q("IBQWettbewerbVorhanden", "select ID, WETTBEWERBSNAME from WETTBEWERB "
+                                                         "where WETTBEWERBSNAME = :WETTBEWERBSNAME order by ID");
+    IBQMannschaftEinfueg =
+        q("IBQMannschaftEinfueg", "insert into MANNSCHAFTEN (NAME, GESETZT, AUSSERKONKURRENZ, WETTBEWERB_ID, VEREINE_ID) "
+                                  "values (:NAME, :GESETZT, :AUSSERKONKURRENZ, :WETTBEWERB_ID, :VEREINE_ID)");
+    IBQMannschaftVorhanden = q("IBQMannschaftVorhanden", "select MANNSCHAFTEN_ID, NAME from MANNSCHAFTEN "
+                                                         "where WETTBEWERB_ID = :Wettbewerb order by MANNSCHAFTEN_ID");
+    IBQPersonVorhanden = q("IBQPersonVorhanden", "select PERSON_ID, NAME, VORNAME from PERSON order by PERSON_ID");
+    IBQPersonWiederfinden = q("IBQPersonWiederfinden", "select PERSON_ID, NAME, VORNAME from PERSON "
+                                                       "where NAME = :NAME and VORNAME = :VORNAME order by PERSON_ID");
+    IBQPersonEinfueg =
+        q("IBQPersonEinfueg",
+          "insert into PERSON (NAME, VORNAME, GEBDAT, STRASSE, LKZ, PLZ, ORT, TELEFON, FAX, MOBIL, EMAIL, KRLIZENZ, "
+          "SPLIZENZ, ISTKAMPFRICHTER, ISTSPORTLER, ART, ISTVEREINSADRESSE, ISTSTAFFELLEITER, BDRLIZENZ, DISZIPLIN_ID, "
+          "VEREINE_ID) values (:NAME, :VORNAME, :GEBDAT, :STRASSE, :LKZ, :PLZ, :ORT, :TELEFON, :FAX, :MOBIL, :EMAIL, "
+          ":KRLIZENZ, :SPLIZENZ, :ISTKAMPFRICHTER, :ISTSPORTLER, :ART, :ISTVEREINSADRESSE, :ISTSTAFFELLEITER, :BDRLIZENZ, "
+          ":DISZIPLIN_ID, :VEREINE_ID)");
+    IBQSportlerEinfueg = q("IBQSportlerEinfueg", "insert into MANNSCHAFT_PERSON (MANNSCHAFT_ID, PERSON_ID, STAMM, AKTIV) "
+                                                 "values (:MANNSCHAFT_ID, :PERSON_ID, 'ja', 'ja')");
+    IBQSpielEinfueg = q("IBQSpielEinfueg",
+                        "insert into SPIELE (MANNSCHAFT1, ANZEIGE1, MANNSCHAFT2, ANZEIGE2, WETTBEWERB_ID, REIHENFOLGE, "
+                        "MANNSCHAFT1_ID, MANNSCHAFT2_ID, SPIELNAME, TORE1, TORE2, ART, SPIELTAG, SPIELTAG2) values "
+                        "(:MANNSCHAFT1, :MANNSCHAFT1, :MANNSCHAFT2, :MANNSCHAFT2, :WETTBEWERB_ID, :REIHENFOLGE, "
+                        ":MANNSCHAFT1_ID, :MANNSCHAFT2_ID, :SPIELNAME, :TORE1, :TORE2, :ART, :SPIELTAG, :SPIELTAG2)");
+    IBQKommissaer = q("IBQKommissaer", "select KOMMISSAER_ID, TYP from KOMMISSAER order by KOMMISSAER_ID");
+    IBQSpielleiterEinfueg = q("IBQSpielleiterEinfueg", "insert into WETTBEWERB_SPIELLEITER (WETTBEWERB_ID, PERSON_ID, "
+                                                       "KOMMISSAER_ID) values (:WETTBEWERB_ID, :PERSON_ID, :KOMMISSAER_ID)");
+    IBQQuendal_SpielleiterEinfueg =
+        q("IBQQuendal_SpielleiterEinfueg", "insert into QUENDAL_SPIELLEITER (WETTBEWERB_ID, PERSON_ID, KOMMISSAER_ID) "
+                                           "values (:WETTBEWERB_ID, :PERSON_ID, :KOMMISSAER_ID)");
+    IBQSpieltagEinfueg =
+        q("IBQSpieltagEinfueg",
+          "insert into SPIELTAGE (WETTBEWERB_ID, SPIELTAG, SPIELTAG2, DATUM, BEGINN, GRUPPE1, GRUPPE2, TOKEN, "
+          "AUSTRAGUNGSORTE_ID, VERANTWORTLICH, BEMERKUNGEN) values (:WETTBEWERB_ID, :SPIELTAG, :SPIELTAG2, :DATUM, "
+          ":BEGINN, :GRUPPE1, :GRUPPE2, :TOKEN, :AUSTRAGUNGSORTE_ID, :VERANTWORTLICH, :BEMERKUNGEN)");
+    IBQSpieltage = q("IBQSpieltage", "select SPIELTAGE_ID, WETTBEWERB_ID, SPIELTAG, SPIELTAG2 from SPIELTAGE "
+                                     "where WETTBEWERB_ID = :WETTBEWERB_ID and SPIELTAG = :SPIELTAG "
+                                     "and SPIELTAG2 = :SPIELTAG2 order by SPIELTAGE_ID");
+    IBQSpielleiterSpieltagEinfueg =
+        q("IBQSpielleiterSpieltagEinfueg", "insert into SPIELLEITER_SPIELTAGE (SPIELTAGE_ID, PERSON_ID, KOMMISSAER_ID) "
+                                           "values (:SPIELTAGE_ID, :PERSON_ID, :KOMMISSAER_ID)");
+
+    const auto e = [&](const char* tr, const char* name, const char* sql) {
+        return kit.query(kit.transaktion(tr), name, L(sql));
+    };
+    IBQWettb = e("IBTrWettb", "IBQWettb",
+                 "select W.*, D.TEXT from WETTBEWERB W join DISZIPLIN D on D.DISZI_ID = W.DISZI_ID where W.ID = :Wettbewerb");
+    IBQAustragungsortWettb =
+        e("IBTrAustragungsortWettb", "IBQAustragungsortWettb",
+          "select A.HALLENNAME, A.STRASSE, A.PLZ, A.ORT, A.TELNR, V.VEREINSNAME from WETTBEWERB W "
+          "join AUSTRAGUNGSORTE A on W.ORT = A.AUSTRAGUNGSORTE_ID join VEREINE V on A.VEREINE_ID = V.VEREINE_ID "
+          "where W.ID = :Wettbewerb");
+    IBQMannschaften = e("IBTrMannschaften", "IBQMannschaften",
+                        "select M.MANNSCHAFTEN_ID, M.NAME, V.VEREINSNAME, L.NAME as LVName, M.GESETZT, M.AUSSERKONKURRENZ "
+                        "from MANNSCHAFTEN M join VEREINE V on M.VEREINE_ID = V.VEREINE_ID join LV L on V.LV_ID = L.LV_ID "
+                        "where M.WETTBEWERB_ID = :wettbewerb order by M.GESETZT, M.MANNSCHAFTEN_ID");
+    IBQSportler = e("IBTrSportler", "IBQSportler",
+                    "select P.* from MANNSCHAFT_PERSON MP join PERSON P on P.PERSON_ID = MP.PERSON_ID "
+                    "where MP.MANNSCHAFT_ID = :Mannschaft order by MP.MANNSCHAFT_PERSON_ID");
+    IBQSpiele = e("IBTrSpiele", "IBQSpiele", "select * from SPIELE where WETTBEWERB_ID = :Wettbewerb order by REIHENFOLGE, SPIEL_ID");
+    IBQSpielleiter = e("IBTrSpielleiter", "IBQSpielleiter",
+                       "select P.NAME, P.VORNAME, K.TYP from WETTBEWERB_SPIELLEITER S "
+                       "join PERSON P on P.PERSON_ID = S.PERSON_ID join KOMMISSAER K on K.KOMMISSAER_ID = S.KOMMISSAER_ID "
+                       "where S.WETTBEWERB_ID = :Wettbewerb order by S.WETTBEWERB_SPIELLEITER_ID");
+    IBQSpieltageExport = e("IBTrSpieltageExport", "IBQSpieltageExport",
+                           "select * from SPIELTAGE where WETTBEWERB_ID = :Wettbewerb order by SPIELTAGE_ID");
+    IBQAustragungsort = e("IBTrAustragungsort", "IBQAustragungsort",
+                          "select A.HALLENNAME, A.STRASSE, A.PLZ, A.ORT, A.TELNR, V.VEREINSNAME from SPIELTAGE T "
+                          "join AUSTRAGUNGSORTE A on T.AUSTRAGUNGSORTE_ID = A.AUSTRAGUNGSORTE_ID "
+                          "join VEREINE V on A.VEREINE_ID = V.VEREINE_ID where T.SPIELTAGE_ID = :Spieltag");
+    IBQSpielleiterSpieltag = e("IBTrSpielleiterSpieltag", "IBQSpielleiterSpieltag",
+                               "select P.NAME, P.VORNAME, K.TYP from SPIELLEITER_SPIELTAGE S "
+                               "join PERSON P on P.PERSON_ID = S.PERSON_ID "
+                               "join KOMMISSAER K on K.KOMMISSAER_ID = S.KOMMISSAER_ID "
+                               "where S.SPIELTAGE_ID = :Spieltag order by K.TYP, P.VOLLNAME");
+}
+
+bool TFormWettbewerbImport::suche(TIBQuery* q, const Schluessel& schluessel, const Params& weitere)
+{
+    q->Close();
+    // Key columns that the statement does not filter on are compared below only.
+    for (const auto& [spalte, wert] : schluessel)
+        if (q->ParamNames().contains(spalte.toUpper()))
+            q->SetParam(spalte, wert);
+    for (const auto& [name, wert] : weitere)
+        q->SetParam(name, wert);
+    q->Open();
+    // The database compares blank-padded; the file's values count exactly as they stand.
+    for (q->First(); !q->Eof(); q->Next()) {
+        bool gleich = true;
+        for (const auto& [spalte, wert] : schluessel)
+            gleich = gleich && !q->FieldIsNull(spalte) && q->Field(spalte) == wert;
+        if (gleich)
+            return true;
+    }
+    return false;
+}
+
+void TFormWettbewerbImport::fuehreAus(TIBQuery* q, const Params& params)
+{
+    q->Close();
+    q->ClearParams();
+    for (const auto& [name, wert] : params)
+        q->SetParam(name, wert);
+    q->ExecSQL();
+}
+
+QString TFormWettbewerbImport::verein(const QString& name, const QString& lv)
+{
+    const Schluessel s{{L("VEREINSNAME"), name}};
+    if (!suche(IBQVereineVorhanden, s)) {
+        fuehreAus(IBQVereinEinfueg, {{L("Name"), name}, {L("LV"), lv}});
+        if (!suche(IBQVereineVorhanden, s))
+            nichtWiedergefunden(QStringLiteral("Verein"), name);
+    }
+    return IBQVereineVorhanden->Field(L("VEREINE_ID"));
+}
+
+QString TFormWettbewerbImport::austragungsort(const xml::Node& ort, const QString& lv)
+{
+    const Schluessel s{{L("HALLENNAME"), wd::wert(ort, "Hallenname")},
+                       {L("PLZ"), wd::wert(ort, "PLZ")},
+                       {L("ORT"), wd::wert(ort, "Ort")},
+                       {L("STRASSE"), wd::wert(ort, "Strasse")}};
+    if (!suche(IBQAustragungsorteVorhanden, s)) {
+        // A venue already stored keeps its club; only a new one needs the file's club.
+        const QString vereinId = verein(wd::wert(ort, "Verein"), lv);
+        Params p;
+        for (const auto& kv : s)
+            p << kv;
+        p << std::pair{L("VEREINE_ID"), vereinId};
+        fuehreAus(IBQAustragungsortEinfueg, p);
+        if (!suche(IBQAustragungsorteVorhanden, s))
+            nichtWiedergefunden(QStringLiteral("Austragungsort"), s[0].second);
+    }
+    return IBQAustragungsorteVorhanden->Field(L("AUSTRAGUNGSORTE_ID"));
+}
+
+QString TFormWettbewerbImport::person(const xml::Node& p, bool sportler, const QString& vereinId)
+{
+    const Schluessel s{{L("NAME"), wd::wert(p, "Nachname")}, {L("VORNAME"), wd::wert(p, "Vorname")}};
+    // The import's transaction sees no other writer's rows, so one read of all persons answers
+    // every lookup as a new read would.
+    if (!m_personenGelesen) {
+        IBQPersonVorhanden->Close();
+        IBQPersonVorhanden->Open();
+        for (IBQPersonVorhanden->First(); !IBQPersonVorhanden->Eof(); IBQPersonVorhanden->Next())
+            if (!IBQPersonVorhanden->FieldIsNull(L("NAME")) && !IBQPersonVorhanden->FieldIsNull(L("VORNAME")))
+                m_personen.insert({IBQPersonVorhanden->Field(L("NAME")), IBQPersonVorhanden->Field(L("VORNAME"))},
+                                  IBQPersonVorhanden->Field(L("PERSON_ID")));
+        IBQPersonVorhanden->Close();
+        m_personenGelesen = true;
+    }
+    const QPair<QString, QString> name{s[0].second, s[1].second};
+    if (const auto it = m_personen.constFind(name); it != m_personen.constEnd())
+        return it.value();
+    Params werte;
+    for (const wd::Feld& f : wd::Sportler) {
+        QString v;
+        if (sportler)
+            v = wd::wert(p, f.element);
+        else if (qstrcmp(f.spalte, "NAME") == 0 || qstrcmp(f.spalte, "VORNAME") == 0)
+            v = wd::wert(p, f.element);
+        else if (qstrcmp(f.spalte, "ISTKAMPFRICHTER") == 0)
+            v = QStringLiteral("1");
+        else if (qstrcmp(f.spalte, "ISTSPORTLER") == 0 || qstrcmp(f.spalte, "ISTVEREINSADRESSE") == 0 ||
+                 qstrcmp(f.spalte, "ISTSTAFFELLEITER") == 0)
+            v = QStringLiteral("0");
+        werte << std::pair{L(f.spalte), v};
+    }
+    werte << std::pair{L("DISZIPLIN_ID"), QString()} << std::pair{L("VEREINE_ID"), sportler ? vereinId : QString()};
+    fuehreAus(IBQPersonEinfueg, werte);
+    // Not found again: the rows that were to refer to the person are passed over.
+    if (!suche(IBQPersonWiederfinden, s))
+        return QString();
+    const QString id = IBQPersonWiederfinden->Field(L("PERSON_ID"));
+    m_personen.insert(name, id);
+    return id;
+}
+
+void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname, bool)
+{
+    std::optional<Sanduhr> sanduhr(std::in_place);
+    m_personen.clear();
+    m_personenGelesen = false;
+    QStringList meldungen;
+    XMLDokument = xml::Document::load(Dateiname, &meldungen);
+    if (XMLDokument.isNull())
+        throw xml::Error(("Die Wettbewerbsdatei " + Dateiname + " kann nicht gelesen werden: " + meldungen.join(QStringLiteral("; ")))
+                             .toStdString());
+    const xml::Node wurzel = XMLDokument.root();
+    if (!wd::istWettbewerbsdatei(XMLDokument)) {
+        sanduhr.reset();
+        TFormFehler::zeige(this, kMeldung, QStringLiteral("Keine Wettbewerbsdatei"));
+        return;
+    }
+    const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
+    if (!suche(IBQDisziVorhanden, {{L("TEXT"), wd::wert(daten, "Spielklasse")}})) {
+        if (IBTrImport->InTransaction())
+            IBTrImport->Rollback();
+        sanduhr.reset();
+        TFormFehler::zeige(this, kMeldung, QStringLiteral("Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!"));
+        return;
+    }
+    QString art;
+    try {
+        importiere(wurzel, Wettbewerbsname, art);
+        IBTrImport->Commit();
+    } catch (...) {
+        // All or nothing: a competition stored in part would block the next download.
+        if (IBTrImport->InTransaction()) {
+            try {
+                IBTrImport->Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    sanduhr.reset();
+    TFormFehler::zeige(this, kMeldung,
+                       art == QLatin1String("Turnier") ? QStringLiteral("Turnier wurde erfolgreich importiert !")
+                                                       : QStringLiteral("Spieltag wurde erfolgreich importiert !"),
+                       TFormFehler::ButtonKind::Ok);
+}
+
+void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& Wettbewerbsname, QString& art)
+{
+    const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
+    const QString disziId = IBQDisziVorhanden->Field(L("DISZI_ID"));
+
+    // Competition venue and the competition.
+    const QString ortId = austragungsort(wd::kind(daten, QStringLiteral("Austragungsort")), QStringLiteral("1"));
+    art = wd::wert(daten, "Art");
+    Params w{{L("WETTBEWERBSNAME"), Wettbewerbsname}};
+    for (const char* element : {"Datum", "Veranstalter", "Ausrichter", "Beginn", "Art"})
+        for (const wd::Feld& f : wd::Wettbewerbsdaten)
+            if (qstrcmp(f.element, element) == 0)
+                w << std::pair{L(f.spalte), wd::wert(daten, f.element)};
+    for (const wd::Feld& f : wd::WettbewerbsdatenNurGelesen)
+        w << std::pair{L(f.spalte), wd::wert(daten, f.element)};
+    w << std::pair{L("ORT"), ortId} << std::pair{L("DISZI_ID"), disziId} << std::pair{L("SPIELSYSTEM_ID"), QString()}
+      << std::pair{L("LIGASYSTEM_ID"), QString()}
+      << std::pair{L("DOWNLOADZEITPUNKT"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    fuehreAus(IBQWettbewerbEinfueg, w);
+    if (!suche(IBQWettbewerbVorhanden, {{L("WETTBEWERBSNAME"), Wettbewerbsname}}))
+        nichtWiedergefunden(QStringLiteral("Wettbewerb"), Wettbewerbsname);
+    const QString id = IBQWettbewerbVorhanden->Field(L("ID"));
+
+    // Teams with their clubs and rosters.
+    for (const xml::Node& t : wd::kind(wurzel, QStringLiteral("Mannschaften")).elements()) {
+        const QString vereinId = verein(wd::wert(t, "Verein"), QStringLiteral("1"));
+        const QString name = wd::wert(t, "Mannschaftsname");
+        fuehreAus(IBQMannschaftEinfueg, {{L("NAME"), name},
+                                         {L("GESETZT"), wd::wert(t, "Gesetzt")},
+                                         {L("AUSSERKONKURRENZ"), wd::wert(t, "Ausserkonkurrenz")},
+                                         {L("WETTBEWERB_ID"), id},
+                                         {L("VEREINE_ID"), vereinId}});
+        if (!suche(IBQMannschaftVorhanden, {{L("NAME"), name}}, {{L("Wettbewerb"), id}}))
+            nichtWiedergefunden(QStringLiteral("Mannschaft"), name);
+        const QString mannschaftId = IBQMannschaftVorhanden->Field(L("MANNSCHAFTEN_ID"));
+        for (const xml::Node& s : t.elements()) {
+            if (s.name() != QLatin1String("Sportler"))
+                continue;
+            const QString personId = person(s, true, vereinId);
+            if (!personId.isEmpty())
+                fuehreAus(IBQSportlerEinfueg, {{L("MANNSCHAFT_ID"), mannschaftId}, {L("PERSON_ID"), personId}});
+        }
+    }
+
+    // Matches: a team name that names no team of the competition gives "-1".
+    IBQMannschaftVorhanden->Close();
+    IBQMannschaftVorhanden->SetParam(L("Wettbewerb"), id);
+    IBQMannschaftVorhanden->Open();
+    const auto mannschaftId = [&](const QString& name) {
+        return stehtAuf(IBQMannschaftVorhanden, L("NAME"), name) ? IBQMannschaftVorhanden->Field(L("MANNSCHAFTEN_ID"))
+                                                                 : QStringLiteral("-1");
+    };
+    for (const xml::Node& m : wd::kind(wurzel, QStringLiteral("Spiele")).elements()) {
+        Params p{{L("WETTBEWERB_ID"), id},
+                 {L("MANNSCHAFT1_ID"), mannschaftId(wd::wert(m, "Mannschaft1"))},
+                 {L("MANNSCHAFT2_ID"), mannschaftId(wd::wert(m, "Mannschaft2"))}};
+        for (const wd::Feld& f : wd::Spiel)
+            if (f.gelesen)
+                p << std::pair{L(f.spalte), wd::wert(m, f.element)};
+        fuehreAus(IBQSpielEinfueg, p);
+    }
+
+    // The competition's referees.
+    IBQKommissaer->Close();
+    IBQKommissaer->Open();
+    const auto funktion = [&](const xml::Node& k) {
+        return stehtAuf(IBQKommissaer, L("TYP"), wd::wert(k, "Eingesetzt")) ? IBQKommissaer->Field(L("KOMMISSAER_ID"))
+                                                                             : QString();
+    };
+    for (const xml::Node& k : wd::kind(wurzel, QStringLiteral("Kommissaere")).elements()) {
+        const QString personId = person(k, false, QString());
+        if (personId.isEmpty())
+            continue;
+        const Params p{{L("WETTBEWERB_ID"), id}, {L("PERSON_ID"), personId}, {L("KOMMISSAER_ID"), funktion(k)}};
+        fuehreAus(IBQSpielleiterEinfueg, p);
+        if (art == QLatin1String("Turnier"))
+            fuehreAus(IBQQuendal_SpielleiterEinfueg, p);
+    }
+
+    // Match days with their venues and referees.
+    for (const xml::Node& d : wd::kind(wurzel, QStringLiteral("Spieltage")).elements()) {
+        const QString ort = austragungsort(wd::kind(d, QStringLiteral("Austragungsort")), QString());
+        Params p{{L("WETTBEWERB_ID"), id}, {L("AUSTRAGUNGSORTE_ID"), ort}};
+        for (const QList<wd::Feld>* liste : {&wd::SpieltagKopf, &wd::SpieltagRest})
+            for (const wd::Feld& f : *liste)
+                p << std::pair{L(f.spalte), wd::wert(d, f.element)};
+        fuehreAus(IBQSpieltagEinfueg, p);
+        for (const xml::Node& r : d.elements()) {
+            if (r.name() != QLatin1String("Kommissaer"))
+                continue;
+            if (!suche(IBQSpieltage, {{L("SPIELTAG"), wd::wert(d, "Tag")}, {L("SPIELTAG2"), wd::wert(d, "Ort")}},
+                       {{L("WETTBEWERB_ID"), id}}))
+                continue;
+            const QString spieltagId = IBQSpieltage->Field(L("SPIELTAGE_ID"));
+            const QString personId = person(r, false, QString());
+            if (personId.isEmpty())
+                continue;
+            const QString kommissaer = funktion(r);
+            fuehreAus(IBQSpielleiterSpieltagEinfueg,
+                      {{L("SPIELTAGE_ID"), spieltagId}, {L("PERSON_ID"), personId}, {L("KOMMISSAER_ID"), kommissaer}});
+            if (art == QLatin1String("Liga"))
+                fuehreAus(IBQQuendal_SpielleiterEinfueg,
+                          {{L("WETTBEWERB_ID"), id}, {L("PERSON_ID"), personId}, {L("KOMMISSAER_ID"), kommissaer}});
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The competition file as both sides see it: the root, the element names in the order the export
+// writes them, the column each element carries, and how the import reads an element (a missing
+// element reads as empty text, like an empty one).
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "Xml.h"
+
+namespace wettbewerbsdatei {
+
+inline const QString Wurzel = QStringLiteral("VelmarWettbewerb");
+inline const QString Schema = QStringLiteral("velmarwettbewerb.xsd");
+inline const QString XsiNamensraum = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+inline const QString Hauptversion = QStringLiteral("1");
+inline const QString Nebenversion = QStringLiteral("2");
+
+// One element of a record and the column of the local database that holds it.
+struct Feld {
+    const char* element;
+    const char* spalte;
+    bool getrimmt = true; // the export trims the value before writing it
+    bool gelesen = true;  // the import reads it
+};
+
+// Children of each record, in the export's order.
+extern const QList<Feld> Wettbewerbsdaten; // up to Verantwortlicher; then Austragungsort
+extern const QList<Feld> Austragungsort;
+extern const QList<Feld> Mannschaft;       // then the Sportler elements
+extern const QList<Feld> Sportler;
+extern const QList<Feld> Spiel;
+extern const QList<Feld> Kommissaer;
+extern const QList<Feld> SpieltagKopf;     // before the match day's Austragungsort
+extern const QList<Feld> SpieltagRest;     // after it; then the Kommissaer elements
+// Read by the import after Austragungsort, never written.
+extern const QList<Feld> WettbewerbsdatenNurGelesen;
+
+// The import takes a document only with exactly this root: the name, no prefix.
+bool istWettbewerbsdatei(const xml::Document& dokument);
+
+// Text of the first child of that name; empty when there is none.
+QString wert(const xml::Node& eltern, const QString& name);
+inline QString wert(const xml::Node& eltern, const char* name) { return wert(eltern, QString::fromLatin1(name)); }
+// The first child of that name; a null node (which reads as empty everywhere) when missing.
+xml::Node kind(const xml::Node& eltern, const QString& name);
+
+// Date and time as the file carries them: local time, milliseconds, a "Z" all the same.
+QString datumZeit(const QDateTime& zeit);
+
+// Removes every character up to U+0020 at both ends, as the export does.
+QString getrimmt(const QString& text);
+
+// A new document with the root and its two attributes.
+xml::Node neueWurzel(xml::Document& dokument, const QString& schemaBasis);
+
+} // namespace wettbewerbsdatei

@@ -1,0 +1,34 @@
+#pragma once
+// The central competition database for tests: a second database on the test installation's own
+// server, made by scripts/central.sh, with quendal.ini's [Zentral] pointing at it, the reachability
+// host on this machine, no schema address, and the shipped schema in the installation folder.
+#include <QByteArray>
+#include <QString>
+
+#include "IBQuery.h"
+
+class TestZentrale {
+public:
+    // Created once per test binary; the rows are emptied by leeren().
+    static TestZentrale& instance();
+
+    QString datei() const;
+    TIBDatabase db;
+
+    // Removes every offered competition; the version row is set to the program's own values.
+    void leeren();
+    // Offers a competition file under a code.
+    void anbieten(const QString& code, const QString& name, const QByteArray& xml, const QString& art = QStringLiteral("Spieltag"),
+                  const QString& abgelaufen = QStringLiteral("0"), const QString& apiLink = QString());
+    QString scalar(const QString& sql, const Params& params = {});
+    QByteArray blob(const QString& sql, const Params& params = {});
+    void exec(const QString& sql, const Params& params = {});
+
+private:
+    TestZentrale();
+};
+
+// The competition tables of the local database emptied (master data stays).
+void leereLokaleWettbewerbsdaten();
+// "TABLE=rows" for every competition table of the local database.
+QStringList lokaleZeilen();

@@ -1,0 +1,482 @@
+// Download and upload against a central database served by the test's own database server: the
+// central version check, every refusal of the download, the upload with its question, and a match
+// day from the start-up download through a played match to the results file stored centrally.
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "DMQuendal.h"
+#include "DialogAnswer.h"
+#include "Dialogs.h"
+#include "DialogRecorder.h"
+#include "FormDownload.h"
+#include "FormQuendal.h"
+#include "FormSpielen.h"
+#include "FormUpload.h"
+#include "FormWettbewerbImport.h"
+#include "Installation.h"
+#include "InternetSettings.h"
+#include "TestConnection.h"
+#include "TestDatabase.h"
+#include "Xml.h"
+#include "ZentraleDatenbank.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using quendal::TFormQuendal;
+
+const QString kCode = QStringLiteral("PROBE-2026");
+const QString kName = QStringLiteral("Kreispokal Radball Kelbach 2026");
+const QString kMeldung = QStringLiteral("Quendal   ---   Meldung | ");
+const QString kImportiert = QStringLiteral("Wettbewerb Importieren - Meldung | Turnier wurde erfolgreich importiert !");
+const QString kKeinWettbewerb = kMeldung + QStringLiteral("Zu diesem Code ist KEIN Wettbewerb vorhanden!!!");
+const QString kVersion = kMeldung + QStringLiteral("Die Version des Programms passt NICHT, bitte downloaden Sie zuerst Quendal neu!");
+const QString kUpload = QStringLiteral("QuendalErgebnisse Upload   ---   Meldung | ");
+
+QByteArray lies(const QString& pfad)
+{
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray probeDatei() { return lies(QStringLiteral(QUENDAL_SOURCE_DIR "/db/probewettbewerb.xml")); }
+
+// [Zentral] of the settings file for one test, put back afterwards.
+class ZentralEinstellung {
+public:
+    ZentralEinstellung(const QString& key, const QString& value) : m_key(QStringLiteral("Zentral/") + key)
+    {
+        QSettings s(EinstellungsDatei(), QSettings::IniFormat);
+        m_alt = s.value(m_key).toString();
+        s.setValue(m_key, value);
+    }
+    ~ZentralEinstellung() { QSettings(EinstellungsDatei(), QSettings::IniFormat).setValue(m_key, m_alt); }
+
+private:
+    QString m_key, m_alt;
+};
+
+class Austausch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestZentrale::instance();
+        dm = new TDMQuendal;
+        TFormQuendal::ProgrammEnde = [] { ++enden; };
+    }
+    static void TearDownTestSuite()
+    {
+        delete dm;
+        dm = nullptr;
+    }
+    void SetUp() override
+    {
+        dm->IBDBVelmar->Close();
+        dm->IBDBExtern->Close();
+        leereLokaleWettbewerbsdaten();
+        z.leeren();
+        QFile::remove(TFormDownload::DownloadDatei());
+        QFile::remove(TFormUpload::ErgebnisDatei());
+        enden = 0;
+    }
+    void TearDown() override { c.db.Close(); z.db.Close(); }
+
+    // Types the code into a download dialog, presses Download; the messages shown, and the result.
+    QStringList lade(const QString& code, int* ergebnis = nullptr)
+    {
+        DialogRecorder dialogs;
+        TFormDownload d;
+        d.EToken->setText(code);
+        d.BitBtnDownLoad->click();
+        if (ergebnis)
+            *ergebnis = d.result();
+        EXPECT_EQ(d.isVisible(), false);
+        d.reject();
+        EXPECT_FALSE(dm->IBDBExtern->Connected()) << "closed with the dialog";
+        return dialogs.summary();
+    }
+
+    QStringList leer() const
+    {
+        QStringList l = lokaleZeilen();
+        for (QString& s : l)
+            s = s.section('=', 0, 0) + QStringLiteral("=0");
+        return l;
+    }
+
+    static TDMQuendal* dm;
+    static int enden;
+    TestZentrale& z = TestZentrale::instance();
+    TestConnection c;
+};
+TDMQuendal* Austausch::dm = nullptr;
+int Austausch::enden = 0;
+
+TEST_F(Austausch, DownloadRefusals)
+{
+    struct Case {
+        const char* what;
+        QString code;
+        std::function<void()> vorher;
+        QString meldung;
+    };
+    const auto anbieten = [&](const QString& art = QStringLiteral("Spieltag"), const QString& abgelaufen = QStringLiteral("0")) {
+        return [&, art, abgelaufen] { z.anbieten(kCode, kName, probeDatei(), art, abgelaufen); };
+    };
+    std::unique_ptr<InternetSettings> offline;
+    const Case cases[] = {
+        {"blanks only", QStringLiteral("   "), anbieten(), kMeldung + QStringLiteral("Code darf NICHT leer sein!!!")},
+        {"no internet", kCode,
+         [&] {
+             z.anbieten(kCode, kName, probeDatei());
+             offline = std::make_unique<InternetSettings>(QMap<QString, QString>{{QStringLiteral("ErreichbarkeitsHost"), QString()}});
+         },
+         kMeldung + QStringLiteral("Keine Internetverbindung vorhanden!!!")},
+        {"central version with a trailing blank", kCode,
+         [&] {
+             z.anbieten(kCode, kName, probeDatei());
+             z.exec(QStringLiteral("update SOFTWAREVERSION set DATENBANK = DATENBANK || ' '"));
+         },
+         kVersion},
+        {"no version row", kCode,
+         [&] {
+             z.anbieten(kCode, kName, probeDatei());
+             z.exec(QStringLiteral("delete from SOFTWAREVERSION"));
+         },
+         kVersion},
+        {"unknown code", QStringLiteral("PROBE-2027"), anbieten(), kKeinWettbewerb},
+        {"code in other letter case", QStringLiteral("probe-2026"), anbieten(), kKeinWettbewerb},
+        {"code with a trailing blank", kCode + QLatin1Char(' '), anbieten(), kKeinWettbewerb},
+        {"code of another kind", kCode, anbieten(QStringLiteral("Liga")), kKeinWettbewerb},
+        {"expired code", kCode, anbieten(QStringLiteral("Spieltag"), QStringLiteral("1")), kKeinWettbewerb},
+        {"no competition file", kCode, [&] { z.anbieten(kCode, kName, QByteArray()); },
+         kMeldung + QStringLiteral("Download konnte NICHT durchgeführt werden!!!")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        z.leeren();
+        QFile::remove(TFormDownload::DownloadDatei());
+        k.vorher();
+        int ergebnis = -1;
+        EXPECT_EQ(lade(k.code, &ergebnis), QStringList{k.meldung});
+        offline.reset();
+        EXPECT_NE(ergebnis, int(mr::Ok));
+        EXPECT_EQ(lokaleZeilen(), leer());
+    }
+    // The empty competition file stays behind.
+    EXPECT_TRUE(QFile::exists(TFormDownload::DownloadDatei()));
+    EXPECT_EQ(lies(TFormDownload::DownloadDatei()), QByteArray());
+}
+
+TEST_F(Austausch, DownloadStoresTheCodeAsTypedAndReplacesALeftOverSettingsRow)
+{
+    const QString code = QStringLiteral(" ") + kCode;
+    z.anbieten(code, kName, probeDatei(), QStringLiteral("Spieltag"), QString(), QStringLiteral("https://live.example/api"));
+    z.anbieten(code, QStringLiteral("Zweiter Wettbewerb"), probeDatei());
+    c.exec(QStringLiteral("insert into QUENDAL (TOKEN, APILINK, LIVEUPLOAD) values ('alt', 'x', '0')"));
+    int ergebnis = -1;
+    EXPECT_EQ(lade(code, &ergebnis), QStringList{kImportiert});
+    EXPECT_EQ(ergebnis, int(mr::Ok));
+    EXPECT_EQ(c.rows(QStringLiteral("select TOKEN || '|' || APILINK || '|' || LIVEUPLOAD from QUENDAL")),
+              QStringList{code + QStringLiteral("|https://live.example/api|1")});
+    EXPECT_EQ(c.rows(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERB")), QStringList{kName}) << "the first row of the code";
+    EXPECT_EQ(lies(TFormDownload::DownloadDatei()), probeDatei());
+}
+
+TEST_F(Austausch, ADownloadWhoseImportFailsStoresNothingAndSaysSo)
+{
+    QByteArray kaputt = probeDatei();
+    kaputt.replace("<Reihenfolge>4</Reihenfolge>", "<Reihenfolge>vier</Reihenfolge>");
+    z.anbieten(kCode, kName, kaputt);
+    int ergebnis = -1;
+    const QStringList meldungen = lade(kCode, &ergebnis);
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen[0].contains(QStringLiteral("vier"))) << "the database's own message";
+    EXPECT_NE(ergebnis, int(mr::Ok));
+    EXPECT_EQ(lokaleZeilen(), leer()) << "no competition part and no settings row";
+}
+
+TEST_F(Austausch, ACompetitionFileThatCannotBeWrittenIsAnErrorNotASuccess)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    // A folder in the file's place cannot be replaced.
+    QDir().mkpath(TFormDownload::DownloadDatei() + QStringLiteral("/belegt"));
+    int ergebnis = -1;
+    const QStringList m = lade(kCode, &ergebnis);
+    QDir(TFormDownload::DownloadDatei()).removeRecursively();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].contains(QStringLiteral("download.xml"))) << m[0].toStdString();
+    EXPECT_NE(ergebnis, int(mr::Ok));
+    EXPECT_EQ(lokaleZeilen(), leer());
+}
+
+TEST_F(Austausch, ALostConnectionIsReportedApartFromARefusedStatement)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    {
+        // Nobody listens on port 1.
+        ZentralEinstellung host(QStringLiteral("Host"), QStringLiteral("127.0.0.1/1"));
+        const QStringList m = lade(kCode);
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_TRUE(m[0].startsWith(kMeldung + QStringLiteral("Keine Verbindung zur Datenbank!!!\n"))) << m[0].toStdString();
+    }
+    // A statement the central database refuses is the general error message.
+    c.exec(QStringLiteral("insert into QUENDAL (TOKEN, APILINK, LIVEUPLOAD) values (:t, '', '1')"), {{"t", kCode}});
+    z.exec(QStringLiteral("create exception GESPERRT 'Ergebnisse gesperrt'"));
+    z.exec(QStringLiteral("create trigger WE_SPERRE for WETTBEWERBEXTERN before update as begin exception GESPERRT; end"));
+    TestInstallation::instance().isqlFile(QStringLiteral("sample.sql"));
+    TFormUpload u;
+    u.EToken->setText(kCode);
+    u.Wettbewerbsname = QStringLiteral("Kreispokal Radball 2026");
+    u.Wettbewerb = c.scalar(QStringLiteral("select ID from WETTBEWERB"));
+    DialogRecorder dialogs;
+    clickInNextDialog(QStringLiteral("BitBtnJa"));
+    u.BitBtnUpload->click();
+    z.exec(QStringLiteral("drop trigger WE_SPERRE"));
+    z.exec(QStringLiteral("drop exception GESPERRT"));
+    ASSERT_EQ(dialogs.seen.size(), 1);
+    EXPECT_EQ(dialogs.seen[0].kind, QStringLiteral("QMessageBox"));
+    EXPECT_TRUE(dialogs.seen[0].text.contains(QStringLiteral("Ergebnisse gesperrt")));
+    EXPECT_FALSE(dm->IBDBExtern->Connected());
+    EXPECT_EQ(z.scalar(QStringLiteral("select count(*) from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null")), "0");
+}
+
+TEST_F(Austausch, CentralVersionCheck)
+{
+    struct Case {
+        const char* what;
+        const char* version;
+        bool weiter;
+        QStringList meldungen;
+        bool fehler;
+    };
+    const Case cases[] = {
+        {"older minimum", "1.0.0.99", true, {}, false},
+        {"equal", "1.0.1.13", true, {}, false},
+        {"newer by one part", "1.0.1.14", false,
+         {kMeldung + QStringLiteral("Der Velmar Kelbrand muss erst neu heruntergeladen und das Setup ausgeführt werden !")}, false},
+        {"malformed", "1.0.1", true, {}, true},
+        {"no row", nullptr, true, {}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        z.exec(QStringLiteral("delete from SOFTWAREVERSION"));
+        if (k.version) {
+            z.exec(QStringLiteral("insert into SOFTWAREVERSION (APPLICATION, VERSION, DATENBANK) values ('quendal', :v, '1.0.1')"),
+                   {{"v", QString::fromLatin1(k.version)}});
+        }
+        z.db.Close();
+        enden = 0;
+        TFormQuendal form;
+        dm->IBDBVelmar->Open();
+        DialogRecorder dialogs;
+        bool weiter = false, fehler = false;
+        try {
+            weiter = form.ZentraleVersionspruefung();
+        } catch (const std::exception& e) {
+            fehler = true;
+            if (k.version) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Ungültige Versionsnummer: ") + QString::fromLatin1(k.version));
+            }
+        }
+        EXPECT_EQ(fehler, k.fehler);
+        EXPECT_EQ(dialogs.summary(), k.meldungen);
+        if (!k.fehler) {
+            EXPECT_EQ(weiter, k.weiter);
+            EXPECT_EQ(enden, k.weiter ? 0 : 1);
+            EXPECT_FALSE(dm->IBDBExtern->Connected());
+            EXPECT_EQ(dm->IBDBVelmar->Connected(), k.weiter);
+        } else {
+            EXPECT_TRUE(dm->IBDBExtern->Connected()) << "an error leaves the connection open";
+        }
+        dm->IBDBExtern->Close();
+    }
+    // Without internet no central connection is opened.
+    InternetSettings offline({{QStringLiteral("ErreichbarkeitsHost"), QString()}});
+    TFormQuendal form;
+    EXPECT_TRUE(form.ZentraleVersionspruefung());
+    EXPECT_FALSE(dm->IBDBExtern->Connected());
+}
+
+class Upload : public Austausch {
+protected:
+    void SetUp() override
+    {
+        Austausch::SetUp();
+        z.anbieten(kCode, kName, probeDatei());
+        ASSERT_EQ(lade(kCode), QStringList{kImportiert});
+    }
+    // Opens the upload dialog's pre-fill and presses Upload, answering the question.
+    QStringList lade_hoch(const QString& code, const QString& antwort, const QString& verantwortlich = QString(), bool* frage = nullptr)
+    {
+        TFormUpload u;
+        u.EToken->setText(code);
+        u.Wettbewerbsname = kName;
+        u.Wettbewerb = c.scalar(QStringLiteral("select ID from WETTBEWERB"));
+        u.FormActivate();
+        if (!verantwortlich.isNull())
+            u.EVerantwortlich->setText(verantwortlich);
+        DialogRecorder dialogs;
+        SeenDialog gesehen;
+        clickInNextDialog(antwort, &gesehen, 1000);
+        u.BitBtnUpload->click();
+        // Wait out the answer when nothing was asked, so that it cannot reach a later dialog.
+        if (gesehen.caption.isEmpty())
+            QTest::qWait(1100);
+        if (frage)
+            *frage = gesehen.caption == QLatin1String("Quendal-Meldung") &&
+                     gesehen.text == QStringLiteral("Wollen Sie die Ergebnisse von \"") + kName + QStringLiteral("\" wirklich hochladen?");
+        EXPECT_FALSE(dm->IBDBExtern->Connected());
+        return dialogs.summary();
+    }
+    QByteArray ergebnis() { return z.blob(QStringLiteral("select XMLDATEIERGEBNIS from WETTBEWERBEXTERN")); }
+};
+
+TEST_F(Upload, TheResponsiblePersonIsThatOfTheMatchDayOfTheCode)
+{
+    TFormUpload u;
+    u.EToken->setText(kCode);
+    u.Wettbewerb = c.scalar(QStringLiteral("select ID from WETTBEWERB"));
+    u.FormActivate();
+    EXPECT_EQ(u.EVerantwortlich->text(), QStringLiteral("Jürgen Weiß"));
+    u.EToken->setText(QStringLiteral("ANDERER"));
+    u.FormActivate();
+    EXPECT_EQ(u.EVerantwortlich->text(), QString());
+}
+
+TEST_F(Upload, UploadingTwiceLeavesExactlyTheSecondFile)
+{
+    bool frage = false;
+    EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa"), QString(100, QLatin1Char('x')), &frage),
+              QStringList{kUpload + kName + QStringLiteral(" erfolgreich hochgeladen!")});
+    EXPECT_TRUE(frage);
+    const QByteArray erste = ergebnis();
+    EXPECT_TRUE(erste.contains("<Verantwortlicher>xxxxxxxx"));
+    EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa"), QStringLiteral("Jürgen")),
+              QStringList{kUpload + kName + QStringLiteral(" erfolgreich hochgeladen!")});
+    const QByteArray zweite = ergebnis();
+    EXPECT_LT(zweite.size(), erste.size());
+    EXPECT_EQ(zweite, lies(TFormUpload::ErgebnisDatei()));
+    const auto schema = xml::Schema::load(Installationsordner() + QStringLiteral("velmarwettbewerb.xsd"));
+    EXPECT_TRUE(schema->validate(xml::Document::parse(zweite)).valid);
+}
+
+TEST_F(Upload, RefusalsWriteNothingCentrally)
+{
+    // No: no file, no connection.
+    EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnNein")), QStringList{});
+    EXPECT_FALSE(QFile::exists(TFormUpload::ErgebnisDatei()));
+    // A code without its row.
+    EXPECT_EQ(lade_hoch(QStringLiteral("FALSCH"), QStringLiteral("BitBtnJa")),
+              QStringList{kUpload + QStringLiteral("Daten konnten NICHT hochgeladen werden: Code passt NICHT!")});
+    // An expired code.
+    z.exec(QStringLiteral("update WETTBEWERBEXTERN set TOKENABGELAUFEN = '1'"));
+    EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")),
+              QStringList{kUpload + QStringLiteral("Daten konnten NICHT hochgeladen werden: Code passt NICHT!")});
+    // No internet: nothing is asked.
+    {
+        InternetSettings offline({{QStringLiteral("ErreichbarkeitsHost"), QString()}});
+        bool frage = true;
+        EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa"), QString(), &frage),
+                  QStringList{kMeldung + QStringLiteral("Keine Internetverbindung vorhanden!!!")});
+        EXPECT_FALSE(frage);
+    }
+    EXPECT_TRUE(ergebnis().isEmpty());
+}
+
+TEST_F(Upload, TheCodeMismatchMessageHasARedLabel)
+{
+    TFormUpload u;
+    u.EToken->setText(QStringLiteral("FALSCH"));
+    u.Wettbewerbsname = kName;
+    u.Wettbewerb = c.scalar(QStringLiteral("select ID from WETTBEWERB"));
+    QColor hinten;
+    QString knopf;
+    answerNextDialog([&](QWidget* frage) {
+        answerNextDialog([&](QWidget* w) {
+            auto* l = w->findChild<QLabel*>(QStringLiteral("LFehler"));
+            hinten = l->autoFillBackground() ? l->palette().color(QPalette::Window) : QColor();
+            auto* b = w->findChild<QPushButton*>(QStringLiteral("BitBtnAbbrechen"));
+            knopf = b->text();
+            b->click();
+        });
+        auto* ja = frage->findChild<QPushButton*>(QStringLiteral("BitBtnJa"));
+        ASSERT_NE(ja, nullptr) << frage->windowTitle().toStdString();
+        ja->click();
+    });
+    u.BitBtnUpload->click();
+    EXPECT_EQ(hinten, QColor(Qt::red));
+    EXPECT_EQ(knopf, QStringLiteral("OK"));
+}
+
+// The match day as the operator runs it: start with an empty local database, download by code,
+// play a match, upload the results.
+TEST_F(Austausch, AMatchDayFromTheStartUpDownloadToTheResultsFileCentrally)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    TFormQuendal form;
+    DialogRecorder dialogs;
+    bool dialogGesehen = false;
+    answerNextDialog([&](QWidget* w) {
+        auto* d = qobject_cast<TFormDownload*>(w);
+        ASSERT_NE(d, nullptr) << w->windowTitle().toStdString();
+        dialogGesehen = d->windowTitle() == QLatin1String("Download Daten");
+        d->EToken->setText(kCode);
+        d->BitBtnDownLoad->click();
+        // After the download the live-upload question of the match list.
+        clickInNextDialog(QStringLiteral("BitBtnNein"));
+    });
+    form.FormActivate();
+    EXPECT_TRUE(dialogGesehen);
+    EXPECT_EQ(dialogs.summary(), QStringList{kImportiert});
+    ASSERT_EQ(form.IBQSpielListe->RecordCount(), 6);
+    EXPECT_EQ(form.STWettbewerb->text(), kName);
+    EXPECT_TRUE(form.BitBtnSpielen->isEnabled());
+
+    // The first match on the console; the result as the console's OK writes it.
+    form.DBGridSpiele->selectRow(0);
+    QString spiel;
+    answerNextDialog([&](QWidget* w) {
+        auto* f = qobject_cast<TFormSpielen*>(w);
+        ASSERT_NE(f, nullptr);
+        spiel = f->Spiel;
+        DMQuendal->IBQSpielErgebnis->write({{QStringLiteral("Tore1"), QStringLiteral("3")},
+                                            {QStringLiteral("Tore2"), QStringLiteral("1")},
+                                            {QStringLiteral("Gespielt"), QStringLiteral("j")},
+                                            {QStringLiteral("Spielende"), QStringLiteral("10:17")},
+                                            {QStringLiteral("Spiel"), f->Spiel}});
+        f->done(mr::Ok);
+    });
+    form.BitBtnSpielenClick();
+    ASSERT_FALSE(spiel.isEmpty());
+    EXPECT_EQ(form.IBQSpielListe->Field(QStringLiteral("TORE1")) + ":" + form.IBQSpielListe->Field(QStringLiteral("TORE2")), "3:1");
+
+    // "Ergebnisse zu Staffelleiter".
+    answerNextDialog([&](QWidget* w) {
+        auto* u = qobject_cast<TFormUpload*>(w);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->EToken->text(), kCode);
+        EXPECT_EQ(u->EVerantwortlich->text(), QStringLiteral("Jürgen Weiß"));
+        clickInNextDialog(QStringLiteral("BitBtnJa"));
+        u->BitBtnUpload->click();
+        u->BitBtnAbbrechen->click();
+    });
+    form.Upload->trigger();
+    EXPECT_EQ(dialogs.summary(), (QStringList{kImportiert, kUpload + kName + QStringLiteral(" erfolgreich hochgeladen!")}));
+    const QByteArray datei = z.blob(QStringLiteral("select XMLDATEIERGEBNIS from WETTBEWERBEXTERN where TOKEN = :t"), {{"t", kCode}});
+    const xml::Document d = xml::Document::parse(datei);
+    const auto schema = xml::Schema::load(Installationsordner() + QStringLiteral("velmarwettbewerb.xsd"));
+    EXPECT_TRUE(schema->validate(d).valid);
+    const xml::Node erstes = d.root().firstElement(QStringLiteral("Spiele")).firstElement(QStringLiteral("Spiel"));
+    EXPECT_EQ(erstes.firstElement(QStringLiteral("Tore1")).text() + ":" + erstes.firstElement(QStringLiteral("Tore2")).text(), "3:1");
+
+    // A second download is refused while the competition is loaded.
+    form.Download->trigger();
+    EXPECT_EQ(dialogs.summary().value(2), QStringLiteral("Download   ---   Meldung | Vorhandene Daten müssen erst gelöscht werden!"));
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+// The competition file against a real database: the export's file and its schema, the round trip
+// export - import - export, and the import's handling of every kind of file it may be given.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "DMQuendal.h"
+#include "DialogRecorder.h"
+#include "FifoTrap.h"
+#include "FormWettbewerbImport.h"
+#include "TestConnection.h"
+#include "TestDatabase.h"
+#include "WettbewerbsDatei.h"
+#include "Xml.h"
+#include "ZentraleDatenbank.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QString kName = QStringLiteral("Kreispokal Radball 2026");
+const QString kImportiert = QStringLiteral("Wettbewerb Importieren - Meldung | Turnier wurde erfolgreich importiert !");
+const QString kKeineDatei = QStringLiteral("Wettbewerb Importieren - Meldung | Keine Wettbewerbsdatei");
+const QString kKlasse =
+    QStringLiteral("Wettbewerb Importieren - Meldung | Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!");
+
+QByteArray lies(const QString& pfad)
+{
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void schreibe(const QString& pfad, const QByteArray& inhalt)
+{
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+}
+
+QByteArray probeDatei() { return lies(QStringLiteral(QUENDAL_SOURCE_DIR "/db/probewettbewerb.xml")); }
+
+// Leaves of the tree as "path=text", elements with children as "path/", in document order.
+void flach(const xml::Node& n, const QString& pfad, QStringList& out)
+{
+    const QString hier = pfad + QLatin1Char('/') + n.name();
+    const QList<xml::Node> kinder = n.elements();
+    if (kinder.isEmpty()) {
+        out << hier + QLatin1Char('=') + n.text();
+        return;
+    }
+    out << hier + QLatin1Char('/');
+    for (const xml::Node& k : kinder)
+        flach(k, hier, out);
+}
+
+QStringList flach(const QString& datei)
+{
+    QStringList out;
+    const xml::Document d = xml::Document::load(datei);
+    flach(d.root(), QString(), out);
+    return out;
+}
+
+class Exchange : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestZentrale::instance();
+        dm = new TDMQuendal;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dm;
+        dm = nullptr;
+    }
+    void SetUp() override
+    {
+        dm->IBDBVelmar->Close();
+        leereLokaleWettbewerbsdaten();
+    }
+
+    QStringList importiere(const QByteArray& inhalt, const QString& name = kName)
+    {
+        const QString pfad = dir.filePath(QStringLiteral("wettbewerb.xml"));
+        schreibe(pfad, inhalt);
+        DialogRecorder dialogs;
+        TFormWettbewerbImport imp;
+        imp.WettbewerbImport(pfad, name, true);
+        return dialogs.summary();
+    }
+    void exportiere(const QString& pfad, const QString& verantwortlich = QString())
+    {
+        TFormWettbewerbImport e;
+        e.Wettbewerb = c.scalar(QStringLiteral("select ID from WETTBEWERB"));
+        e.Verantwortlich = verantwortlich;
+        e.WettbewerbExport(pfad, false);
+    }
+    bool gueltig(const QString& pfad)
+    {
+        const auto schema = xml::Schema::load(QStringLiteral(QUENDAL_SOURCE_DIR "/src/exchange/velmarwettbewerb.xsd"));
+        const auto r = schema->validate(xml::Document::load(pfad));
+        if (!r.valid)
+            ADD_FAILURE() << r.messages.join('\n').toStdString();
+        return r.valid;
+    }
+    QStringList leer() const
+    {
+        QStringList z = lokaleZeilen();
+        for (QString& s : z)
+            s = s.section('=', 0, 0) + QStringLiteral("=0");
+        return z;
+    }
+
+    static TDMQuendal* dm;
+    TestConnection c;
+    QTemporaryDir dir;
+};
+TDMQuendal* Exchange::dm = nullptr;
+
+TEST_F(Exchange, ExportWritesTheTreeInOrderAndItValidatesAgainstTheShippedSchema)
+{
+    TestInstallation::instance().isqlFile(QStringLiteral("sample.sql"));
+    c.exec(QStringLiteral("update MANNSCHAFTEN set NAME = '  ' || NAME || ' ' where GESETZT = 1"));
+    c.exec(QStringLiteral("update AUSTRAGUNGSORTE set HALLENNAME = ' ' || HALLENNAME || ' '"));
+    const QString pfad = dir.filePath(QStringLiteral("export.xml"));
+    exportiere(pfad, QStringLiteral(" Jürgen Weiß "));
+    const QByteArray text = lies(pfad);
+    ASSERT_TRUE(gueltig(pfad));
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelmarWettbewerb ")) << text.left(80).constData();
+    EXPECT_TRUE(text.contains("\n  <Hauptversion>1</Hauptversion>\n  <Nebenversion>2</Nebenversion>\n"));
+    EXPECT_TRUE(text.contains("\n      <Sportler>\n        <Nachname>Albrecht</Nachname>\n"));
+    const xml::Document d = xml::Document::load(pfad);
+    const xml::Node w = d.root();
+    EXPECT_EQ(w.attribute(QStringLiteral("xsi:noNamespaceSchemaLocation")), QStringLiteral("velmarwettbewerb.xsd"));
+    EXPECT_EQ(w.attribute(QStringLiteral("xmlns:xsi")), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+                    .match(wettbewerbsdatei::wert(w, "DatumZeit"))
+                    .hasMatch());
+    const xml::Node daten = w.firstElement(QStringLiteral("Wettbewerbsdaten"));
+    EXPECT_EQ(wettbewerbsdatei::wert(daten, "Verantwortlicher"), QStringLiteral(" Jürgen Weiß ")) << "written as typed";
+    EXPECT_EQ(wettbewerbsdatei::wert(daten.firstElement(QStringLiteral("Austragungsort")), "Hallenname"),
+              QStringLiteral(" Sporthalle am Mühlbach ")) << "venue values are not trimmed";
+    QStringList teams;
+    for (const xml::Node& m : w.firstElement(QStringLiteral("Mannschaften")).elements())
+        teams << wettbewerbsdatei::wert(m, "Mannschaftsname") + QLatin1Char('/') + wettbewerbsdatei::wert(m, "LV");
+    EXPECT_EQ(teams, (QStringList{"RV Kelbach I/Landesverband", "RSV Grünwalde/Landesverband",
+                                  "RV Müller's Söhne/Landesverband", "RV Kelbach II/Landesverband"}))
+        << "by seeding, names trimmed";
+    EXPECT_TRUE(text.contains("RSV Gr\xc3\xbcnwalde")) << "UTF-8";
+    // A competition without a row writes no file.
+    QFile::remove(pfad);
+    TFormWettbewerbImport e;
+    e.Wettbewerb = QStringLiteral("-7");
+    e.WettbewerbExport(pfad, false);
+    EXPECT_FALSE(QFile::exists(pfad));
+}
+
+TEST_F(Exchange, PlayedCompetitionSurvivesExportImportExport)
+{
+    TestInstallation::instance().isqlFile(QStringLiteral("sample.sql"));
+    c.exec(QStringLiteral("update SPIELE set TORE1 = '3', TORE2 = '1', GESPIELT = 'j' where REIHENFOLGE = 1"));
+    c.exec(QStringLiteral("update SPIELE set TORE1 = '*', TORE2 = '*', GESPIELT = 'j' where REIHENFOLGE = 2"));
+    c.exec(QStringLiteral("update SPIELTAGE set TOKEN = 'K-1', BEMERKUNGEN = 'Halle ab 9 Uhr geöffnet'"));
+    const QString erste = dir.filePath(QStringLiteral("erste.xml"));
+    const QString zweite = dir.filePath(QStringLiteral("zweite.xml"));
+    exportiere(erste, QStringLiteral("Jürgen"));
+    ASSERT_TRUE(gueltig(erste));
+
+    leereLokaleWettbewerbsdaten();
+    EXPECT_EQ(importiere(lies(erste)), QStringList{kImportiert});
+    exportiere(zweite, QStringLiteral("Jürgen"));
+    ASSERT_TRUE(gueltig(zweite));
+
+    // Apart from DatumZeit, the file differs only in elements the import does not read.
+    const QStringList nichtGelesen = {"/VelmarWettbewerb/DatumZeit", "/Spiel/Gespielt", "/Spiel/Nichtanwesend1",
+                                      "/Spiel/Nichtanwesend2", "/Wettbewerbsdaten/DateinameLive", "/Wettbewerbsdaten/Code",
+                                      "/Wettbewerbsdaten/Bemerkungen", "/Austragungsort/TelNr", "/Mannschaft/LV"};
+    const auto ohne = [&](QStringList l) {
+        for (QString& s : l)
+            for (const QString& n : nichtGelesen)
+                if (s.section('=', 0, 0).endsWith(n))
+                    s = s.section('=', 0, 0) + QStringLiteral("=?");
+        return l;
+    };
+    const QStringList a = flach(erste), b = flach(zweite);
+    EXPECT_EQ(ohne(a), ohne(b));
+    EXPECT_GT(a.size(), 200);
+    EXPECT_TRUE(a.contains("/VelmarWettbewerb/Spiele/Spiel/Tore1=3"));
+    EXPECT_TRUE(b.contains("/VelmarWettbewerb/Spiele/Spiel/Tore1=*"));
+    EXPECT_TRUE(b.contains("/VelmarWettbewerb/Spieltage/Spieltag/Bemerkungen=Halle ab 9 Uhr geöffnet"));
+    QStringList verschieden;
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            verschieden << a[i].section('=', 0, 0).section('/', -2);
+    verschieden.removeDuplicates();
+    EXPECT_EQ(verschieden, (QStringList{"VelmarWettbewerb/DatumZeit", "Spiel/Gespielt", "Spiel/Nichtanwesend1", "Spiel/Nichtanwesend2"}));
+}
+
+TEST_F(Exchange, TheTryOutFileImportsAsATournamentAndValidates)
+{
+    const QString pfad = dir.filePath(QStringLiteral("probe.xml"));
+    schreibe(pfad, probeDatei());
+    EXPECT_TRUE(gueltig(pfad)) << "a file with every element validates";
+    EXPECT_EQ(importiere(probeDatei(), QStringLiteral("Probe")), QStringList{kImportiert});
+    EXPECT_EQ(c.scalar(QStringLiteral("select WETTBEWERBSNAME || '|' || ART || '|' || VERLETZUNGSZEIT || '|' || PAUSENZEIT || '|' "
+                                      "|| SPIELZEIT || '|' || DISZI_ID || '|' || DATUM from WETTBEWERB")),
+              QStringLiteral("Probe|Turnier|1|2|7|1|2026-05-16"));
+    EXPECT_EQ(c.rows(QStringLiteral("select NAME from MANNSCHAFTEN order by MANNSCHAFTEN_ID")),
+              (QStringList{"RV Kelbach I", "RSV Grünwalde", "RV Müller's Söhne", "RC Öhringen-Süd"}));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from MANNSCHAFT_PERSON")), QStringLiteral("8"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where MANNSCHAFT1_ID > 0 and MANNSCHAFT2_ID > 0")),
+              QStringLiteral("6"));
+    // A tournament's referees are those of match control; the match day keeps its own.
+    EXPECT_EQ(c.rows(QStringLiteral("select p.VOLLNAME || ':' || k.TYP from QUENDAL_SPIELLEITER q join PERSON p on "
+                                    "p.PERSON_ID = q.PERSON_ID join KOMMISSAER k on k.KOMMISSAER_ID = q.KOMMISSAER_ID "
+                                    "order by 1")),
+              (QStringList{"Hoffmann, Klaus:Kommissär", "Schäfer, Birgit:Zeitnehmer"}));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELLEITER_SPIELTAGE")), QStringLiteral("2"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select LV_ID from VEREINE where VEREINSNAME = 'RC Öhringen-Süd 1921'")), QStringLiteral("1"));
+}
+
+TEST_F(Exchange, ImportOfEveryKindOfFile)
+{
+    const QByteArray probe = probeDatei();
+    const auto ersetze = [&](const char* alt, const char* neu) {
+        QByteArray b = probe;
+        EXPECT_TRUE(b.contains(alt)) << alt;
+        return b.replace(alt, neu);
+    };
+    FifoTrap falle(dir.filePath(QStringLiteral("falle")));
+    QByteArray umgestellt = probe;
+    // Children of a match and of a player in another order.
+    umgestellt.replace("<Spielname>Spiel 1</Spielname>\n      <Reihenfolge>1</Reihenfolge>",
+                       "<Reihenfolge>1</Reihenfolge>\n      <Spielname>Spiel 1</Spielname>");
+    umgestellt.replace("<Nachname>Albrecht</Nachname>\n        <Vorname>Jonas</Vorname>",
+                       "<Vorname>Jonas</Vorname>\n        <Nachname>Albrecht</Nachname>");
+    QByteArray abgebrochen = probe;
+    abgebrochen.replace("<Reihenfolge>3</Reihenfolge>", "<Reihenfolge>drei</Reihenfolge>");
+
+    struct Case {
+        const char* what;
+        QByteArray datei;
+        QStringList meldungen; // empty: the import ends with an error
+        const char* pruefung;  // SQL whose answer is checked (empty: nothing written at all)
+        const char* erwartet;
+    };
+    const Case cases[] = {
+        {"root of another name", ersetze("<VelmarWettbewerb ", "<Velmarwettbewerb ").replace("</VelmarWettbewerb>", "</Velmarwettbewerb>"),
+         {kKeineDatei}, "", ""},
+        {"root with a prefix",
+         ersetze("<VelmarWettbewerb ", "<v:VelmarWettbewerb xmlns:v=\"urn:velmar\" ").replace("</VelmarWettbewerb>", "</v:VelmarWettbewerb>"),
+         {kKeineDatei}, "", ""},
+        {"class missing", ersetze("<Spielklasse>2er Radball</Spielklasse>", ""), {kKlasse}, "", ""},
+        {"class differing in case", ersetze("<Spielklasse>2er Radball</Spielklasse>", "<Spielklasse>2er radball</Spielklasse>"),
+         {kKlasse}, "", ""},
+        {"unknown team name", ersetze("<Mannschaft1>RV Kelbach I</Mannschaft1>", "<Mannschaft1>RV Kelbach III</Mannschaft1>"),
+         {kImportiert}, "select MANNSCHAFT1 || '|' || MANNSCHAFT1_ID || '|' || ANZEIGE1 from SPIELE where REIHENFOLGE = 1",
+         "RV Kelbach III|-1|RV Kelbach III"},
+        {"unknown referee function", ersetze("<Eingesetzt>Zeitnehmer</Eingesetzt>\n    </Kommissaer>",
+                                             "<Eingesetzt>Schiri</Eingesetzt>\n    </Kommissaer>"),
+         {kImportiert},
+         "select coalesce(s.KOMMISSAER_ID, 'NULL') from WETTBEWERB_SPIELLEITER s join PERSON p on p.PERSON_ID = s.PERSON_ID "
+         "where p.NAME = 'Schäfer'",
+         "NULL"},
+        {"reordered children", umgestellt, {kImportiert},
+         "select s.SPIELNAME || '|' || s.REIHENFOLGE || '|' || p.GEBDAT from SPIELE s, PERSON p "
+         "where s.REIHENFOLGE = 1 and p.NAME = 'Albrecht'",
+         "Spiel 1|1|1998-03-14"},
+        {"missing and empty elements read alike",
+         ersetze("<Ausserkonkurrenz>0</Ausserkonkurrenz>", "").replace("<Gruppe1>A</Gruppe1>", "").replace("<Tore1/>", ""),
+         {kImportiert},
+         "select count(*) || '|' || (select coalesce(GRUPPE1, 'NULL') || coalesce(GRUPPE2, 'NULL') from SPIELTAGE) || '|' || "
+         "(select count(*) from SPIELE where TORE1 = '' and TORE2 = '') from MANNSCHAFTEN where AUSSERKONKURRENZ is null",
+         "4||6"},
+        {"text outside ASCII stored as read",
+         ersetze("<Nachname>Weiß</Nachname>", "<Nachname>Weiß-Ærø 東京</Nachname>"), {kImportiert},
+         "select NAME || '|' || VORNAME from PERSON where VORNAME = 'Jörg'", "Weiß-Ærø 東京|Jörg"},
+        {"malformed file", probe.left(probe.size() / 2), {}, "", ""},
+        {"database error part-way", abgebrochen, {}, "", ""},
+        {"external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE VelmarWettbewerb [<!ENTITY x SYSTEM \"file://" + falle.path().toUtf8() +
+             "\">]><VelmarWettbewerb><Wettbewerbsdaten><Spielklasse>2er Radball</Spielklasse><Art>&x;</Art>"
+             "</Wettbewerbsdaten></VelmarWettbewerb>",
+         {}, "", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        leereLokaleWettbewerbsdaten();
+        const QStringList vorher = lokaleZeilen();
+        QStringList meldungen;
+        bool fehler = false;
+        try {
+            meldungen = importiere(k.datei);
+        } catch (const std::exception& e) {
+            fehler = true;
+        }
+        EXPECT_EQ(fehler, k.meldungen.isEmpty());
+        EXPECT_EQ(meldungen, k.meldungen);
+        if (*k.pruefung)
+            EXPECT_EQ(c.scalar(QString::fromUtf8(k.pruefung)), QString::fromUtf8(k.erwartet));
+        else
+            EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
+    }
+    EXPECT_FALSE(falle.opened()) << "the entity's file was never opened";
+}
+
+TEST_F(Exchange, PersonsClubsAndVenuesAlreadyStoredAreReused)
+{
+    // A venue kept from an earlier competition keeps its club; the file's club is not created.
+    c.exec(QStringLiteral("insert into VEREINE (VEREINSNAME, LV_ID) values ('Hallenverein', 1)"));
+    c.exec(QStringLiteral("insert into AUSTRAGUNGSORTE (HALLENNAME, STRASSE, PLZ, ORT, VEREINE_ID) select 'Sporthalle am Mühlbach', "
+                          "'Schulstraße 12', '74999', 'Kelbach', VEREINE_ID from VEREINE"));
+    c.exec(QStringLiteral("insert into PERSON (NAME, VORNAME, ISTKAMPFRICHTER, ISTSPORTLER) values ('Hoffmann', 'Klaus', '0', '1')"));
+    QByteArray datei = probeDatei();
+    for (const char* einzug : {"\n      ", "\n        "})
+        datei.replace(QByteArray("<TelNr>07999 1234</TelNr>") + einzug + "<Verein>RV Kelbach 1908</Verein>",
+                      QByteArray("<TelNr>07999 1234</TelNr>") + einzug + "<Verein>Hallenbetreiber e.V.</Verein>");
+    ASSERT_EQ(datei.count("Hallenbetreiber"), 2);
+    EXPECT_EQ(importiere(datei), QStringList{kImportiert});
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from AUSTRAGUNGSORTE")), QStringLiteral("1"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from VEREINE where VEREINSNAME = 'Hallenbetreiber e.V.'")), QStringLiteral("0"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) || '|' || max(ISTKAMPFRICHTER) from PERSON where NAME = 'Hoffmann'")),
+              QStringLiteral("1|0"));
+    // The two Müllers of one team are two persons; names differing only in case are two as well.
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from PERSON where NAME = 'Müller'")), QStringLiteral("2"));
+}
+
+} // namespace
