@@ -314,16 +314,23 @@ TEST_F(IBLayer, EventsReachAListenerInAnotherProcess)
     TIBTransaction tr(&db);
     TIBStoredProc p(&db, &tr, QStringLiteral("LTPOST"));
     TIBStoredProc p2(&db, &tr, QStringLiteral("LTPOST2"));
-    p.execute();
-    p2.execute();
-    p.execute();
+    // Each post waits for its alert: posts that meet one pending registration arrive as one
+    // alert with counts, in the listener's order of names rather than in the order posted.
     QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (out.count('\n') < 3 && t.elapsed() < 5000) {
-        listener.waitForReadyRead(100);
-        out += listener.readAll();
-    }
+    auto warteAuf = [&](int zeilen) {
+        QElapsedTimer t;
+        t.start();
+        while (out.count('\n') < zeilen && t.elapsed() < 5000) {
+            listener.waitForReadyRead(100);
+            out += listener.readAll();
+        }
+    };
+    p.execute();
+    warteAuf(1);
+    p2.execute();
+    warteAuf(2);
+    p.execute();
+    warteAuf(3);
     listener.kill();
     listener.waitForFinished();
     EXPECT_EQ(out, "LtEvent\nLtOther\nLtEvent\n");

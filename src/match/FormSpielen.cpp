@@ -233,6 +233,8 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
     IBTrSpiel = kit.transaktion("IBTrSpiel");
     IBQSpiel = kit.query(IBTrSpiel, "IBQSpiel", QStringLiteral("select * from SPIELE where SPIEL_ID = :Spiel"));
     IBTrOptionen = kit.transaktion("IBTrOptionen");
+    // The print command re-reads the options without a commit and must see them as at the opening.
+    IBTrOptionen->Momentaufnahme = true;
     IBQOptionen = kit.query(IBTrOptionen, "IBQOptionen", QStringLiteral("select * from OPTIONEN"));
     IBTrAnzeigeToreLoeschen = kit.transaktion("IBTrAnzeigeToreLoeschen");
     IBQAnzeigeToreLoeschen =

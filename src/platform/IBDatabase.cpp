@@ -12,13 +12,17 @@ namespace {
 // Transaction parameters: read-only read committed for reads (the server treats such a
 // transaction as committed from its start, so it never holds garbage collection back), read
 // committed with a bounded wait for writes.
-QByteArray tpb(TIBTransaction::Zugriff zugriff, int lockTimeout)
+QByteArray tpb(TIBTransaction::Zugriff zugriff, int lockTimeout, bool snapshot)
 {
     QByteArray b;
     b.append(char(isc_tpb_version3));
     b.append(char(zugriff == TIBTransaction::Zugriff::Lesen ? isc_tpb_read : isc_tpb_write));
-    b.append(char(isc_tpb_read_committed));
-    b.append(char(isc_tpb_rec_version));
+    if (snapshot) {
+        b.append(char(isc_tpb_concurrency));
+    } else {
+        b.append(char(isc_tpb_read_committed));
+        b.append(char(isc_tpb_rec_version));
+    }
     if (zugriff == TIBTransaction::Zugriff::Schreiben) {
         b.append(char(isc_tpb_wait));
         b.append(char(isc_tpb_lock_timeout));
@@ -168,7 +172,7 @@ void TIBTransaction::meldeVerloren()
 
 void TIBTransaction::start(Zugriff zugriff)
 {
-    const QByteArray p = tpb(zugriff, LockTimeout);
+    const QByteArray p = tpb(zugriff, LockTimeout, Momentaufnahme);
     for (int versuch = 0;; ++versuch) {
         const bool warVerbunden = DefaultDatabase->Connected();
         IAttachment* att = DefaultDatabase->attachment();

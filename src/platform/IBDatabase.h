@@ -64,6 +64,9 @@ public:
 
     TIBDatabase* DefaultDatabase;
     int LockTimeout = 10;
+    // A re-read without a commit sees the data as at the transaction's start (snapshot), for the
+    // few components whose view must not move while they stay open.
+    bool Momentaufnahme = false;
 
     bool InTransaction() const { return m_tra != nullptr || m_verloren; }
     void StartTransaction();
