@@ -37,6 +37,8 @@ private:
 // its own (so Quendal's single-instance lock is private to the program).
 void setzeTestUmgebung();
 
-// Runs a script of the project (scripts/...) and throws with its output when it fails.
-QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {});
+// Runs a script of the project (scripts/...) and throws with its output when it fails. A password
+// reaches the script in ISC_PASSWORD.
+QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {},
+                  const QString& password = {});
 int freeLoopbackPort();
