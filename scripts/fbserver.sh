@@ -58,6 +58,8 @@ CONF
 root=$(dirname "$(readlink -f "$0")")
 export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
 unset ISC_USER ISC_PASSWORD
+# The programs tell this installation's server from any other by this file.
+echo $$ > "$root/server.pid"
 exec /usr/sbin/firebird
 LAUNCH
   chmod 755 "$root/firebird"

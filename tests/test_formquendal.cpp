@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "FormQuendal.h"
+#include "ProcessUtils.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 
@@ -282,59 +284,81 @@ TEST_F(MainWindow, MenusCarryTheirCaptionsAndShortcuts)
     EXPECT_TRUE(f.DBGridKommissaere->actions().contains(f.PMSpielleiterLoeschen));
 }
 
-// The display program's image name, played by copies of small system programs.
+// The display program, played by copies of small system programs: a script that notes its start
+// and copies of sleep that keep running. Another installation's display lies in `andere`.
 class DisplayCommands : public MainWindow {
 protected:
     void SetUp() override
     {
         MainWindow::SetUp();
-        KillTask(QStringLiteral("sorvane"));
         script = TestInstallation::instance().folder() + "sorvane";
+        schreibeSkript();
+        QFile::remove(out());
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : laufende)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        QFile::remove(script);
+        QFile::remove(out());
+        MainWindow::TearDown();
+    }
+    void schreibeSkript()
+    {
+        QFile::remove(script);
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\n{ pwd; echo \"$#\"; } > \"$(dirname \"$0\")/sorvane.out\"\n");
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QFile::remove(out());
-    }
-    void TearDown() override
-    {
-        KillTask(QStringLiteral("sorvane"));
-        QFile::remove(script);
-        QFile::remove(out());
-        MainWindow::TearDown();
     }
     QString out() { return TestInstallation::instance().folder() + "sorvane.out"; }
-    // A running process whose image is called sorvane.
-    void runDisplay(QProcess& p)
+    // A running process whose image is the file `exe`, called sorvane.
+    void runDisplay(QProcess& p, const QString& exe)
     {
-        const QString exe = tmp.filePath("sorvane");
-        QFile::copy(QStringLiteral("/bin/sleep"), exe);
+        QFile::remove(exe);
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
         p.start(exe, {"30"});
         ASSERT_TRUE(p.waitForStarted());
+        laufende.append(&p);
+    }
+    QString fremd() { return andere.filePath("sorvane"); }
+    bool startetBinnen(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(out()) && t.elapsed() < ms)
+            QThread::msleep(20);
+        return QFile::exists(out());
     }
     QString script;
-    QTemporaryDir tmp;
+    QTemporaryDir andere;
+    QList<QProcess*> laufende;
 };
 
-TEST_F(DisplayCommands, StartRunsTheDisplayFromTheInstallationFolder)
+TEST_F(DisplayCommands, StartRunsTheDisplayFromTheInstallationFolderAlsoWhileAnotherInstallationsRuns)
 {
+    QProcess fremde;
+    runDisplay(fremde, fremd());
     TFormQuendal f;
     f.BitBtnAnzeigeStartenClick();
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(out()) && t.elapsed() < 5000)
-        QThread::msleep(20);
+    ASSERT_TRUE(startetBinnen(5000));
     QFile o(out());
     ASSERT_TRUE(o.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(o.readAll()),
               QDir(TestInstallation::instance().folder()).canonicalPath() + "\n0\n");
+    EXPECT_EQ(fremde.state(), QProcess::Running);
 }
 
 TEST_F(DisplayCommands, StartWhileTheDisplayRunsShowsTheMessageAndStartsNothing)
 {
     QProcess running;
-    runDisplay(running);
+    runDisplay(running, script);
+    // The running display's file replaced by a new one, as a new setup does: it still is the display.
+    schreibeSkript();
     TFormQuendal f;
     SeenDialog seen;
     clickInNextDialog(QStringLiteral("BitBtnAbbrechen"), &seen);
@@ -342,21 +366,59 @@ TEST_F(DisplayCommands, StartWhileTheDisplayRunsShowsTheMessageAndStartsNothing)
     EXPECT_EQ(seen.caption, "Anzeige Starten   ---   Meldung");
     EXPECT_EQ(seen.text, "Die Anzeige ist bereits gestartet !");
     EXPECT_EQ(seen.button, "OK");
-    QThread::msleep(300);
-    EXPECT_FALSE(QFile::exists(out()));
+    EXPECT_FALSE(startetBinnen(300));
 }
 
-TEST_F(DisplayCommands, EndTerminatesEveryDisplayProcess)
+TEST_F(DisplayCommands, EndTerminatesEveryDisplayProcessOfThisInstallationOnly)
 {
     TFormQuendal f;
-    f.BitBtnAnzeigeBeendenClick(); // none running: nothing happens
+    QProcess fremde;
+    runDisplay(fremde, fremd());
+    f.BitBtnAnzeigeBeendenClick(); // none of ours running: nothing happens
+    EXPECT_FALSE(fremde.waitForFinished(300)) << "another installation's display was ended";
     QProcess a, b;
-    runDisplay(a);
-    runDisplay(b);
+    runDisplay(a, script);
+    b.start(script, {"30"});
+    ASSERT_TRUE(b.waitForStarted());
+    laufende.append(&b);
     f.BitBtnAnzeigeBeendenClick();
     EXPECT_TRUE(a.waitForFinished(3000));
     EXPECT_TRUE(b.waitForFinished(3000));
-    EXPECT_FALSE(processExists(QStringLiteral("sorvane")));
+    EXPECT_FALSE(processExists(script));
+    EXPECT_FALSE(fremde.waitForFinished(300)) << "another installation's display was ended";
+    EXPECT_TRUE(processExists(fremd()));
+}
+
+TEST_F(MainWindow, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
+{
+    // This binary's test server is a process named firebird, as the system's own service would be.
+    ASSERT_TRUE(processExists(QStringLiteral("firebird")));
+    AndereInstallation andere;
+    ASSERT_FALSE(DatenbankServerLaeuft(andere.serverRoot()));
+    const QByteArray home = qgetenv("QUENDAL_HOME");
+    const QByteArray client = qgetenv("FIREBIRD");
+    qputenv("QUENDAL_HOME", andere.folder().toLocal8Bit());
+    QByteArray pid;
+    auto pidDatei = [&] {
+        QFile f(andere.serverRoot() + "/server.pid");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        TFormQuendal f;
+        EXPECT_FALSE(f.Beendet);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(andere.port()));
+        EXPECT_TRUE(s.waitForConnected(3000)) << "the installation's server does not listen";
+        pid = pidDatei();
+        EXPECT_FALSE(pid.isEmpty());
+    }
+    {
+        // Running now: not started a second time.
+        TFormQuendal f;
+        EXPECT_EQ(pidDatei(), pid);
+    }
+    qputenv("QUENDAL_HOME", home);
+    qputenv("FIREBIRD", client);
 }
 
 class Unreachable : public MainWindow {

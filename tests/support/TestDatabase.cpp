@@ -125,3 +125,19 @@ void TestInstallation::isqlFile(const QString& dbFile) const
         throw std::runtime_error(("cannot read db/" + dbFile).toStdString());
     isql(QString::fromUtf8(f.readAll()));
 }
+
+AndereInstallation::AndereInstallation() : m_port(freeLoopbackPort())
+{
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("init"), serverRoot(), QString::number(m_port)}, {},
+              QString::number(QRandomGenerator::global()->generate64(), 36));
+}
+
+AndereInstallation::~AndereInstallation()
+{
+    try {
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), serverRoot()});
+    } catch (...) {
+    }
+}
+
+QString AndereInstallation::folder() const { return m_dir.path() + QLatin1Char('/'); }
