@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
@@ -297,7 +299,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess* p : laufende)
+        for (const auto& p : laufende)
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(3000);
@@ -316,14 +318,17 @@ protected:
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QString out() { return TestInstallation::instance().folder() + "sorvane.out"; }
-    // A running process whose image is the file `exe`, called sorvane.
-    void runDisplay(QProcess& p, const QString& exe)
+    // A running process whose image is the file `exe`, called sorvane; copied there unless `neu` is false.
+    QProcess& runDisplay(const QString& exe, bool neu = true)
     {
-        QFile::remove(exe);
-        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+        if (neu) {
+            QFile::remove(exe);
+            EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+        }
+        QProcess& p = *laufende.emplace_back(std::make_unique<QProcess>());
         p.start(exe, {"30"});
-        ASSERT_TRUE(p.waitForStarted());
-        laufende.append(&p);
+        EXPECT_TRUE(p.waitForStarted()) << exe.toStdString();
+        return p;
     }
     QString fremd() { return andere.filePath("sorvane"); }
     bool startetBinnen(int ms)
@@ -336,13 +341,12 @@ protected:
     }
     QString script;
     QTemporaryDir andere;
-    QList<QProcess*> laufende;
+    std::vector<std::unique_ptr<QProcess>> laufende;
 };
 
 TEST_F(DisplayCommands, StartRunsTheDisplayFromTheInstallationFolderAlsoWhileAnotherInstallationsRuns)
 {
-    QProcess fremde;
-    runDisplay(fremde, fremd());
+    QProcess& fremde = runDisplay(fremd());
     TFormQuendal f;
     f.BitBtnAnzeigeStartenClick();
     ASSERT_TRUE(startetBinnen(5000));
@@ -355,8 +359,7 @@ TEST_F(DisplayCommands, StartRunsTheDisplayFromTheInstallationFolderAlsoWhileAno
 
 TEST_F(DisplayCommands, StartWhileTheDisplayRunsShowsTheMessageAndStartsNothing)
 {
-    QProcess running;
-    runDisplay(running, script);
+    runDisplay(script);
     // The running display's file replaced by a new one, as a new setup does: it still is the display.
     schreibeSkript();
     TFormQuendal f;
@@ -372,15 +375,11 @@ TEST_F(DisplayCommands, StartWhileTheDisplayRunsShowsTheMessageAndStartsNothing)
 TEST_F(DisplayCommands, EndTerminatesEveryDisplayProcessOfThisInstallationOnly)
 {
     TFormQuendal f;
-    QProcess fremde;
-    runDisplay(fremde, fremd());
+    QProcess& fremde = runDisplay(fremd());
     f.BitBtnAnzeigeBeendenClick(); // none of ours running: nothing happens
     EXPECT_FALSE(fremde.waitForFinished(300)) << "another installation's display was ended";
-    QProcess a, b;
-    runDisplay(a, script);
-    b.start(script, {"30"});
-    ASSERT_TRUE(b.waitForStarted());
-    laufende.append(&b);
+    QProcess& a = runDisplay(script);
+    QProcess& b = runDisplay(script, false);
     f.BitBtnAnzeigeBeendenClick();
     EXPECT_TRUE(a.waitForFinished(3000));
     EXPECT_TRUE(b.waitForFinished(3000));
