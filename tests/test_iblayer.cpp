@@ -340,4 +340,155 @@ TEST_F(IBLayer, DatabaseInformationDescribesTheServer)
     EXPECT_GT(info.CurrentMemory(), 0);
 }
 
+TEST_F(IBLayer, TextParameterLongerThan65535BytesIsRefusedNotCut)
+{
+    TIBTransaction tr(&db);
+    TIBQuery(&db, &tr, QStringLiteral("insert into LT (ID, T) values (1, 'abcde')")).write();
+    // Cut to its length modulo 65536, this value would read "abcde" and match the row.
+    const QString lang = QStringLiteral("abcde") + QString(65536, QLatin1Char('x'));
+    TIBQuery q(&db, &tr, QStringLiteral("select count(*) from LT where T = :t"));
+    try {
+        q.reread({{"t", lang}});
+        FAIL() << "no error, found " << q.FieldAt(0, 0).toStdString();
+    } catch (const fb::Error& e) {
+        EXPECT_EQ(e.gdsCode(), 0);
+        EXPECT_TRUE(e.text().contains("65535")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("'T'")) << e.text().toStdString();
+    }
+    TIBQuery ins(&db, &tr, QStringLiteral("insert into LT (ID, T, BT) values (2, :t, :bt)"));
+    EXPECT_THROW(ins.write({{"t", lang}, {"bt", lang}}), fb::Error);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from LT")), "1") << "nothing written";
+    // A text column of blob type takes it whole.
+    ins.write({{"t", "kurz"}, {"bt", lang}});
+    EXPECT_EQ(scalar(QStringLiteral("select char_length(BT) from LT where ID = 2")), QString::number(lang.size()));
+}
+
+TEST_F(IBLayer, ReadsHoldNoTransactionBackAndAWriteWaitsForALockOnlyForItsTimeOut)
+{
+    auto zaehler = [this] {
+        const QStringList r = QStringList{scalar(QStringLiteral("select MON$OLDEST_ACTIVE from MON$DATABASE")),
+                                          scalar(QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE"))};
+        return std::make_pair(r[0].toLongLong(), r[1].toLongLong());
+    };
+    TIBTransaction tr(&db);
+    TIBQuery lesen(&db, &tr, QStringLiteral("select count(*) from LT"));
+    lesen.reread();
+    ASSERT_TRUE(tr.InTransaction()) << "the read stays open, as a grid's does";
+    TIBTransaction tw(&db);
+    TIBQuery schreiben(&db, &tw, QStringLiteral("insert into LT (ID) values (:id)"));
+    for (int i = 0; i < 50; ++i)
+        schreiben.write({{"id", QString::number(i)}});
+    const auto [oldest, next] = zaehler();
+    EXPECT_GE(oldest, next - 3) << "an open read holds the oldest active transaction back";
+
+    // A row held by an unfinished write: another write gives up after its time-out.
+    TIBTransaction halter(&db);
+    TIBQuery(&db, &halter, QStringLiteral("insert into LU (ID, T) values (1, 'a')")).write();
+    TIBQuery sperre(&db, &halter, QStringLiteral("update LU set T = 'b' where ID = 1"));
+    sperre.ExecSQL();
+    TIBTransaction wartend(&db);
+    wartend.LockTimeout = 1;
+    QElapsedTimer t;
+    t.start();
+    try {
+        TIBQuery(&db, &wartend, QStringLiteral("update LU set T = 'c' where ID = 1")).write();
+        FAIL() << "written over a held row";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.text().contains("concurrent")) << e.text().toStdString();
+    }
+    EXPECT_LT(t.elapsed(), 5000) << "the write waited longer than its time-out";
+    halter.Commit();
+    wartend.Rollback();
+    EXPECT_EQ(scalar(QStringLiteral("select T from LU where ID = 1")), "b");
+}
+
+TEST_F(IBLayer, AServerThatWasAwayIsReconnectedAndNothingUncommittedPassesAsDone)
+{
+    auto& inst = TestInstallation::instance();
+    TIBTransaction tr(&db);
+    TIBQuery ins(&db, &tr, QStringLiteral("insert into LT (ID) values (:id)"));
+    ins.write({{"id", "1"}});
+    TIBQuery q(&db, &tr, QStringLiteral("select count(*) from LT"));
+    q.reread();
+
+    // Restarted while the connection was idle: the next use reconnects without an error.
+    inst.killServer();
+    inst.startServer();
+    const int vorher = connects;
+    q.reread();
+    EXPECT_EQ(q.FieldAt(0, 0), "1");
+    EXPECT_EQ(connects, vorher + 1);
+
+    // Away while used: one error, then the next use after the restart works.
+    inst.killServer();
+    try {
+        ins.write({{"id", "2"}});
+        FAIL() << "written without a server";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+    }
+    EXPECT_FALSE(db.Connected());
+    inst.startServer();
+    ins.write({{"id", "3"}});
+    EXPECT_EQ(scalar(QStringLiteral("select list(ID, ',') from (select ID from LT order by ID)")), "1,3");
+
+    // A write not yet committed when the server went: its commit reports the loss.
+    TIBTransaction offen(&db);
+    TIBQuery(&db, &offen, QStringLiteral("insert into LT (ID) values (4)")).ExecSQL();
+    inst.killServer();
+    inst.startServer();
+    EXPECT_THROW(q.reread(), fb::Error) << "uncommitted work went with the connection; no silent reconnect";
+    EXPECT_TRUE(offen.InTransaction());
+    try {
+        offen.Commit();
+        FAIL() << "a lost write committed";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+    }
+    EXPECT_FALSE(offen.InTransaction());
+    q.reread();
+    EXPECT_EQ(q.FieldAt(0, 0), "2");
+}
+
+TEST_F(IBLayer, EventsAreRegisteredAgainWhenTheServerIsBack)
+{
+    auto& inst = TestInstallation::instance();
+    TIBDatabase other;
+    other.BeforeConnect = db.BeforeConnect;
+    TIBEvents ev(&other);
+    ev.Events = {QStringLiteral("LtEvent")};
+    ev.CheckInterval = 100;
+    ev.RetryInterval = 400;
+    QStringList seen;
+    int fehler = 0, wieder = 0;
+    ev.OnEventAlert = [&](TIBEvents*, const QString& name, int) { seen << name; };
+    ev.OnError = [&](TIBEvents*, const QString&) { ++fehler; };
+    ev.OnReconnect = [&](TIBEvents*) { ++wieder; };
+    ev.RegisterEvents();
+    QTest::qWait(200);
+
+    inst.killServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fehler == 1; }, 3000)) << "the loss was not noticed";
+    EXPECT_TRUE(ev.Reconnecting());
+    QTest::qWait(1500); // several failed attempts
+    EXPECT_EQ(fehler, 1) << "reported once";
+    EXPECT_EQ(wieder, 0);
+    inst.startServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wieder == 1; }, 5000)) << "not registered again";
+    EXPECT_TRUE(ev.Registered());
+    QTest::qWait(200);
+
+    TIBTransaction tr(&db);
+    TIBStoredProc(&db, &tr, QStringLiteral("LTPOST")).execute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }, 3000));
+    EXPECT_EQ(seen, QStringList{"LtEvent"});
+    EXPECT_EQ(fehler, 1);
+
+    ev.UnRegisterEvents();
+    inst.killServer();
+    inst.startServer();
+    QTest::qWait(500);
+    EXPECT_EQ(fehler, 1) << "an unregistered listener does not watch the server";
+}
+
 } // namespace

@@ -180,6 +180,7 @@ void TFormQuendal::erzeugeKomponenten()
     IBEventsQuendal = benannt<TIBEvents>("IBEventsQuendal", DMSorvane->IBDBVelmar, this);
     IBEventsQuendal->OnEventAlert = [this](TIBEvents*, const QString& name, int) { IBEventsQuendalEventAlert(name); };
     IBEventsQuendal->OnError = [this](TIBEvents*, const QString&) { IBEventsQuendalError(); };
+    IBEventsQuendal->OnReconnect = [this](TIBEvents*) { IBEventsQuendalReconnect(); };
 }
 
 void TFormQuendal::FormCreate()

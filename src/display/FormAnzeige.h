@@ -109,6 +109,8 @@ public:
     void Schliessen1Click();
     void IBEventsQuendalEventAlert(const QString& eventName);
     void IBEventsQuendalError();
+    // Registered again after the database server was away: events in between were missed.
+    void IBEventsQuendalReconnect();
 
     // --- layout elements ---
     void SetzeTextFeld(const QString& name, TAnzeigeLabel* label, bool highlight);

@@ -153,6 +153,20 @@ void TFormQuendal::IBEventsQuendalError()
     dlg.exec();
 }
 
+void TFormQuendal::IBEventsQuendalReconnect()
+{
+    abgesichert(this, [this] {
+        // Redrawn from the rows as they are now; a running countdown goes on.
+        IBQOptionenVelmar->reread();
+        HoleTore();
+        WarEntscheidungsspiel = !IBQTore->IsEmpty() && IBQTore->Field(QStringLiteral("AUSBLENDEN")) == QLatin1String("j");
+        if (WarEntscheidungsspiel)
+            LeereTabelle();
+        else
+            TabelleAnzeigen();
+    });
+}
+
 void TFormQuendal::FormDeactivate()
 {
     m_aktiviert = false;

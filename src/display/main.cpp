@@ -2,6 +2,7 @@
 #include <QStringList>
 
 #include "Anwendungsfehler.h"
+#include "Programmende.h"
 #include "DMSorvane.h"
 #include "FormSorvane.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
 
     sorvane::TFormSorvane form(argumente);
     TDMSorvane dm;
+    // After the start-up has pointed the database client at the installation's configuration.
+    ProgrammendeBeiSignal();
     form.show();
     return app.exec();
 }

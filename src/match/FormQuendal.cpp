@@ -69,13 +69,6 @@ private:
     std::function<void()> m_handler;
 };
 
-void tooltipBackground(QWidget* w)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    w->setPalette(pal);
-}
-
 } // namespace
 
 TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
@@ -106,13 +99,13 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     DBGridSpiele->setObjectName(QStringLiteral("DBGridSpiele"));
     DBGridSpiele->setGeometry(0, 80, 580, 625);
     DBGridSpiele->SetAlwaysShowVScroll(true);
-    tooltipBackground(DBGridSpiele);
+    tooltipHintergrund(DBGridSpiele);
     DBGridKommissaere = new TScrollDBGrid(client);
     DBGridKommissaere->setObjectName(QStringLiteral("DBGridKommissaere"));
     DBGridKommissaere->setGeometry(0, 288, 360, 273);
     DBGridKommissaere->SetAlwaysShowVScroll(true);
     DBGridKommissaere->setFocusPolicy(Qt::ClickFocus);
-    tooltipBackground(DBGridKommissaere);
+    tooltipHintergrund(DBGridKommissaere);
 
     BitBtnSpielen = knopf(client, "BitBtnSpielen", QStringLiteral("&Spielen"), QRect(0, 231, 140, 25));
     BitBtnAnzeigeStarten = knopf(client, "BitBtnAnzeigeStarten", QStringLiteral("Anzeige Starten"), QRect(0, 391, 140, 25));
@@ -159,6 +152,7 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     popup(DBGridKommissaere, PMSpielleiter);
     new Doppelklick(DBGridSpiele, spielen);
     new Doppelklick(DBGridKommissaere, spielen);
+    VerbindeBefehle();
 
     // The data module does not exist yet: the queries are made when the window is first activated.
     IBQSoftwareversion = nullptr;
@@ -275,6 +269,7 @@ void TFormQuendal::FormActivate()
                                   QStringLiteral("select * from AUSTRAGUNGSORTE where AUSTRAGUNGSORTE_ID = :Austragungsort"));
         IBTrLiveUpload = kit.transaktion("IBTrLiveUpload");
         IBQLiveUpload = kit.query(IBTrLiveUpload, "IBQLiveUpload", QStringLiteral("update QUENDAL set LIVEUPLOAD = :LiveUpload"));
+        ErzeugeBefehlsKomponenten();
 
         const Qt::Alignment mitte = Qt::AlignCenter;
         DBGridSpiele->setDataSet(IBQSpielListe, {{"REIHENFOLGE", "SpielNr.", 70, mitte},
@@ -389,13 +384,17 @@ void TFormQuendal::BitBtnSpielenClick()
     form->Bereitsgespielt = gespielt == QLatin1String("j") || gespielt == QLatin1String("J");
     if (form->exec() != mr::Ok)
         return;
-    DBGridSpiele->setUpdatesEnabled(false);
-    IBQSpielListe->reread({{QStringLiteral("Wettbewerb"), IBQWettbewerb->Field(QStringLiteral("ID"))}});
-    IBQSpielListe->Locate(QStringLiteral("SPIEL_ID"), form->Spiel);
+    HoleSpielListe(form->Spiel, {{QStringLiteral("Wettbewerb"), IBQWettbewerb->Field(QStringLiteral("ID"))}});
+    DBGridSpiele->setFocus();
+}
+
+void TFormQuendal::HoleSpielListe(const QString& SpielId, const Params& params)
+{
+    const KeinNeuzeichnen sperre(DBGridSpiele);
+    IBQSpielListe->reread(params);
+    IBQSpielListe->Locate(QStringLiteral("SPIEL_ID"), SpielId);
     if (IBQSpielListe->RecNo() >= 0)
         DBGridSpiele->selectRow(IBQSpielListe->RecNo());
-    DBGridSpiele->setUpdatesEnabled(true);
-    DBGridSpiele->setFocus();
 }
 
 } // namespace quendal

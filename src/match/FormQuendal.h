@@ -68,6 +68,34 @@ public:
     TIBTransaction* IBTrLiveUpload;
     TIBQuery* IBQLiveUpload;
 
+    // Writes of the menu commands (FormQuendalBefehle.cpp), each with its own transaction
+    TIBTransaction* IBTrKartenLoeschen;
+    TIBQuery* IBQKartenLoeschen;
+    TIBTransaction* IBTrErgebnisLoeschen;
+    TIBQuery* IBQErgebnisLoeschen;
+    TIBTransaction* IBTrQuendalKommissaerLoeschen;
+    TIBQuery* IBQQuendalKommissaerLoeschen;
+    TIBTransaction* IBTrKommissaerwettbewerbloeschen;
+    TIBQuery* IBQKommissaerwettbewerbloeschen;
+    TIBTransaction* IBTrQuendalSpielleiterLoeschen;
+    TIBQuery* IBQQuendalSpielleiterLoeschen;
+    TIBTransaction* IBTrSpieleLoeschen;
+    TIBQuery* IBQSpieleLoeschen;
+    TIBTransaction* IBTrSpieltagLoeschen;
+    TIBQuery* IBQSpieltagLoeschen;
+    TIBTransaction* IBTrMannschaftLoeschen;
+    TIBQuery* IBQMannschaftLoeschen;
+    TIBTransaction* IBTrWettbewerbLoeschen;
+    TIBQuery* IBQWettbewerbLoeschen;
+    TIBTransaction* IBTrKommissaerLoeschen;
+    TIBQuery* IBQKommissaerLoeschen;
+    TIBTransaction* IBTrVereineLoeschen;
+    TIBQuery* IBQVereineLoeschen;
+    TIBTransaction* IBTrMannschaftPersonLoeschen;
+    TIBQuery* IBQMannschaftPersonLoeschen;
+    TIBTransaction* IBTrPersonLoeschen;
+    TIBQuery* IBQPersonLoeschen;
+
     // Handlers
     void FormCreate();
     void FormActivate();
@@ -80,6 +108,20 @@ public:
     void BitBtnSpielenClick();
     // Places the controls for a screen W pixels wide.
     void SetzeLayout(int W);
+    // Re-reads the match list (with the parameter it had when none is given) and selects a match.
+    void HoleSpielListe(const QString& SpielId, const Params& params = {});
+
+    // Menu commands (FormQuendalBefehle.cpp)
+    void SpielErgebnisseClick();
+    void SpielloeschenClick();
+    void DatenLoeschenClick();
+    void PMSpielleiterEinfuegenClick();
+    void PMSpielleiterLoeschenClick();
+    void BemerkungenClick();
+    void OptionenClick();
+    void InfoClick();
+    void FernwartungClick();
+    void BeendenClick();
 
     // The start-up download when no competition is loaded (step 5 of the activation); set by the
     // download dialog's unit.
@@ -95,6 +137,8 @@ protected:
 
 private:
     void beenden();
+    void VerbindeBefehle();
+    void ErzeugeBefehlsKomponenten();
 
     std::unique_ptr<QLockFile> m_instanz;
     bool m_aktiviert = false;

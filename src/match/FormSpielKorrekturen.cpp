@@ -24,9 +24,7 @@ QLineEdit* zahlenFeld(QWidget* parent, const char* name, int stellen, QRect geo)
     e->setGeometry(geo);
     // The limit applies to typing only; the arrows may write a longer number.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(stellen)), e));
-    QPalette pal = e->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    e->setPalette(pal);
+    tooltipHintergrund(e);
     e->setText(QStringLiteral("1"));
     return e;
 }

@@ -419,6 +419,7 @@ void TFormSpielen::spieleSpielendeTon()
 
 void TFormSpielen::UhrStarten()
 {
+    const qint32 vorher[] = {MVLRechts, SVLRechts, SRest};
     MVLRechts = Verletzungszeit;
     SVLRechts = 0;
     // The added second keeps the start value on display for the first whole second.
@@ -428,7 +429,20 @@ void TFormSpielen::UhrStarten()
     STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
     if (Timer)
         Timer->SetEnabled(true);
-    DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStartZeit1);
+    try {
+        DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStartZeit1);
+    } catch (...) {
+        // The scoreboard did not hear of the start: the console does not count on its own.
+        if (Timer)
+            Timer->SetEnabled(false);
+        MVLRechts = vorher[0];
+        SVLRechts = vorher[1];
+        SRest = vorher[2];
+        STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
+        druecke(SBAnhalten);
+        SetzeMenue();
+        throw;
+    }
     SetzeMenue();
 }
 
@@ -436,9 +450,16 @@ void TFormSpielen::UhrAnhalten()
 {
     if (Timer)
         Timer->SetEnabled(false);
-    SetzeAnzeigeKomplett(false);
-    STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
-    DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStopZeit1);
+    try {
+        SetzeAnzeigeKomplett(false);
+        STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
+        DMQuendal->FuehreProzedurAus(DMQuendal->IBStPStopZeit1);
+    } catch (...) {
+        // The clock has stopped on the console, whatever the database says: OK and Cancel follow it.
+        STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
+        SetzeMenue();
+        throw;
+    }
     SetzeMenue();
 }
 
@@ -458,10 +479,19 @@ void TFormSpielen::TimerEvent(TMyThreadTimer* /*Sender*/)
         if (SBStarten->isChecked()) {
             STSpielzeit->setText(UhrAbwaerts(MRest, SRest));
             if (MRest == 0 && SRest == 0) {
-                UhrAnhalten();
-                druecke(SBAnhalten);
-                SetzeMenue();
-                spieleSpielendeTon();
+                auto ende = [this] {
+                    druecke(SBAnhalten);
+                    SetzeMenue();
+                    spieleSpielendeTon();
+                };
+                try {
+                    UhrAnhalten();
+                } catch (...) {
+                    // The time is up also when the scoreboard cannot be told.
+                    ende();
+                    throw;
+                }
+                ende();
             }
         }
     });

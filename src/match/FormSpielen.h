@@ -201,6 +201,11 @@ public:
     void VLZeitClick();
     void PausenzeitClick();
 
+    // --- goal log and 4-metre shoot-out (FormSpielenVierMeter.cpp) ---
+    // Opens the goal-log dialog (VierMeter false; Spielseite "links", "rechts" or empty)
+    // or the shoot-out (VierMeter true).
+    void ToreProtokollieren(bool VierMeter, const QString& Spielseite);
+
     // --- live results (defined with the live upload) ---
     void XMLLiveStandard();
     void SchreibeAPI(const QString& Url, const QString& St);

@@ -3,11 +3,13 @@
 #include <QHideEvent>
 #include <QMetaObject>
 #include <QShowEvent>
+#include <limits>
 #include <stdexcept>
 
 #include "Komponenten.h"
 #include "Anwendungsfehler.h"
 #include "DMQuendal.h"
+#include "Dialogs.h"
 #include "FormFehler.h"
 #include "FormSpielen.h"
 #include "TMyThreadTimer.h"
@@ -26,6 +28,39 @@ qint32 Tore(const QString& gespeichert)
     if (!ok)
         throw std::runtime_error(("'" + gespeichert + "' ist kein gültiger ganzzahliger Wert").toStdString());
     return n;
+}
+
+// Longest countdown the console counts without its millisecond arithmetic running over.
+constexpr qint64 kMaxMinuten = 60000;
+
+// What in the match's rows the console cannot count with, as the message that refuses it; empty
+// when everything fits.
+QString UngueltigeSpielwerte(const TIBQuery& Spiel, const TIBQuery& Wettb)
+{
+    const QString nicht = QStringLiteral("Das Spiel kann nicht geöffnet werden: ");
+    for (const char* spalte : {"TORE1", "TORE2"}) {
+        const QString t = Spiel.Field(QString::fromLatin1(spalte));
+        if (t.isEmpty() || t == QLatin1String("*"))
+            continue;
+        bool ok = false;
+        const qint64 n = t.trimmed().toLongLong(&ok);
+        if (!ok || n < 0 || n > std::numeric_limits<qint32>::max())
+            return nicht + QStringLiteral("%1 enthält '%2' statt einer Toranzahl.").arg(QString::fromLatin1(spalte), t);
+    }
+    for (const char* spalte : {"DISZIPLINSPIELZEIT", "VERLETZUNGSZEIT", "PAUSENZEIT"}) {
+        const QString t = Wettb.Field(QString::fromLatin1(spalte));
+        if (t.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (!ok || n < 0 || n > kMaxMinuten)
+            return nicht + QStringLiteral("%1 %2 liegt nicht zwischen 0 und %3 Minuten.")
+                               .arg(spalte == QByteArray("DISZIPLINSPIELZEIT") ? QStringLiteral("SPIELZEIT")
+                                                                               : QString::fromLatin1(spalte),
+                                    t)
+                               .arg(kMaxMinuten);
+    }
+    return {};
 }
 
 } // namespace
@@ -118,6 +153,13 @@ void TFormSpielen::FormActivate()
     IBQSpiel->reread({{QStringLiteral("Spiel"), Spiel}});
     StAnspiel->setText(QStringLiteral("Anspiel:\r\n") + IBQSpiel->Field(QStringLiteral("ANSPIEL")));
     IBQOptionen->reread();
+    // Values the clocks or the score cannot hold refuse the match before anything is written.
+    if (const QString fehler = UngueltigeSpielwerte(*IBQSpiel, *IBQWettb); !fehler.isEmpty()) {
+        m_offen = false;
+        TFormFehler::zeige(this, kFehlerMeldung, fehler);
+        QDialog::done(mr::Cancel);
+        return;
+    }
     // 6. End-of-time sound.
     SetzeSpielendeTon(IBQOptionen->FieldIsNull(QStringLiteral("SPIELENDETONBLOB"))
                           ? QByteArray()

@@ -2,6 +2,7 @@
 #include <QStyleFactory>
 
 #include "Anwendungsfehler.h"
+#include "Programmende.h"
 #include "DMQuendal.h"
 #include "FormQuendal.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
         return 0;
     }
     TDMQuendal dm;
+    // After the start-up has pointed the database client at the installation's configuration.
+    ProgrammendeBeiSignal();
     form->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, form, [form](Qt::ApplicationState s) {
         // Only the main window's own loss of activation closes the connection, not a modal dialog.

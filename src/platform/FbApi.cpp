@@ -18,6 +18,18 @@ Firebird::IProvider* provider()
     return p;
 }
 
+void initClient()
+{
+    static const bool einmal = [] {
+        // An attach without a name fails at once, without a server, after the set-up has run.
+        Status st;
+        if (Firebird::IAttachment* att = provider()->attachDatabase(&st, "", 0, nullptr))
+            att->release();
+        return true;
+    }();
+    (void)einmal;
+}
+
 Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
 
 Status::~Status() { m_status->dispose(); }

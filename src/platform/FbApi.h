@@ -31,6 +31,9 @@ private:
 Firebird::IMaster* master();
 Firebird::IUtil* util();
 Firebird::IProvider* provider();
+// Lets the client library finish its own set-up now. On its first attach it installs handlers for
+// SIGINT and SIGTERM that keep the program running; handlers installed after this call replace them.
+void initClient();
 
 // Status holder that turns an error vector into fb::Error at the call that set it.
 class Status final {

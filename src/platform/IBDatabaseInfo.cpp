@@ -8,7 +8,12 @@ QByteArray TIBDatabaseInfo::info(unsigned char item)
 {
     Firebird::IAttachment* att = Database->attachment();
     unsigned char buf[1024] = {};
-    fb::call([&](auto* s) { att->getInfo(s, 1, &item, sizeof buf, buf); });
+    try {
+        fb::call([&](auto* s) { att->getInfo(s, 1, &item, sizeof buf, buf); });
+    } catch (const fb::Error& e) {
+        Database->pruefe(e);
+        throw;
+    }
     const unsigned char* p = buf;
     if (*p != item)
         return {};

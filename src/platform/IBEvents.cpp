@@ -45,6 +45,14 @@ struct TIBEvents::Callback final : IEventCallbackImpl<TIBEvents::Callback, Throw
 TIBEvents::TIBEvents(TIBDatabase* db, QObject* owner) : QObject(owner), Database(db)
 {
     connect(db, &TIBDatabase::disconnecting, this, [this] { UnRegisterEvents(); });
+    connect(db, &TIBDatabase::verloren, this, [this](bool*) { verbindungWeg(); });
+    m_pruefung.setSingleShot(false);
+    connect(&m_pruefung, &QTimer::timeout, this, [this] {
+        if (m_events)
+            Database->ping(); // a broken connection comes back through verbindungWeg
+    });
+    m_wiederholung.setSingleShot(true);
+    connect(&m_wiederholung, &QTimer::timeout, this, [this] { wiederholen(); });
 }
 
 TIBEvents::~TIBEvents() { UnRegisterEvents(); }
@@ -71,9 +79,11 @@ void TIBEvents::RegisterEvents()
     try {
         queue();
     } catch (...) {
-        UnRegisterEvents();
+        abmelden();
         throw;
     }
+    m_wiederholung.stop();
+    m_pruefung.start(std::max(100, CheckInterval));
 }
 
 void TIBEvents::queue()
@@ -87,6 +97,53 @@ void TIBEvents::queue()
 }
 
 void TIBEvents::UnRegisterEvents()
+{
+    m_pruefung.stop();
+    m_wiederholung.stop();
+    m_fehlerGemeldet = false;
+    abmelden();
+}
+
+void TIBEvents::verbindungWeg()
+{
+    // Only a listener that is registered, or still trying to be, waits for the server.
+    if (!m_callback && !m_wiederholung.isActive())
+        return;
+    abmelden();
+    m_pruefung.stop();
+    if (!m_fehlerGemeldet) {
+        m_fehlerGemeldet = true;
+        // Reported from the event loop: the loss may surface in the middle of another operation.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Not when the listener was unregistered in the meantime (its window closed).
+                if (m_fehlerGemeldet && OnError)
+                    OnError(this, QStringLiteral("Die Verbindung zur Datenbank ist unterbrochen."));
+            },
+            Qt::QueuedConnection);
+    }
+    m_warten = std::max(50, RetryInterval / 5);
+    m_wiederholung.start(m_warten);
+}
+
+void TIBEvents::wiederholen()
+{
+    try {
+        RegisterEvents();
+    } catch (const fb::Error& e) {
+        Database->pruefe(e);
+        // Quick at first, then no more often than the longest interval.
+        m_warten = std::min(std::max(50, RetryInterval), m_warten * 2);
+        m_wiederholung.start(m_warten);
+        return;
+    }
+    m_fehlerGemeldet = false;
+    if (OnReconnect)
+        OnReconnect(this);
+}
+
+void TIBEvents::abmelden()
 {
     if (m_callback) {
         std::lock_guard g(m_callback->lock);
@@ -121,6 +178,14 @@ void TIBEvents::deliver(quint64 generation, QByteArray result)
     // Events are one-shot: queue again before anything else can run.
     try {
         queue();
+    } catch (const fb::Error& e) {
+        if (e.connectionLost()) {
+            Database->verbindungVerloren(); // reported once, registered again when the server answers
+            return;
+        }
+        if (!OnError)
+            throw;
+        OnError(this, e.text());
     } catch (const std::exception& e) {
         if (!OnError)
             throw;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <cctype>
 #include <cstring>
 
 using namespace Firebird;
@@ -11,6 +12,33 @@ namespace {
 constexpr unsigned kBlobSegment = 32 * 1024;
 
 bool isTextType(unsigned t) { return t == SQL_TEXT || t == SQL_VARYING; }
+
+// Longest text a parameter carries: its length travels as an unsigned 16-bit number.
+constexpr qsizetype kMaxTextParam = 65535;
+
+// A statement that starts with SELECT or WITH only reads: its transaction starts read-only.
+TIBTransaction::Zugriff zugriffFuer(const QByteArray& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && std::isspace(static_cast<unsigned char>(sql[i])))
+            ++i;
+        if (sql.mid(i, 2) == "--") {
+            const qsizetype e = sql.indexOf('\n', i);
+            i = e < 0 ? n : e + 1;
+        } else if (sql.mid(i, 2) == "/*") {
+            const qsizetype e = sql.indexOf("*/", i + 2);
+            i = e < 0 ? n : e + 2;
+        } else {
+            break;
+        }
+    }
+    const QByteArray wort = sql.mid(i, 7).toLower();
+    const bool liest = (wort.startsWith("select") && (wort.size() == 6 || !std::isalnum(static_cast<unsigned char>(wort[6])))) ||
+                       (wort.startsWith("with") && (wort.size() == 4 || std::isspace(static_cast<unsigned char>(wort[4]))));
+    return liest ? TIBTransaction::Zugriff::Lesen : TIBTransaction::Zugriff::Schreiben;
+}
 
 QString decimalText(qint64 v, int scale)
 {
@@ -141,6 +169,7 @@ TIBQuery::TIBQuery(TIBDatabase* db, TIBTransaction* tr, const QString& sql, QObj
 {
     setSQL(sql);
     connect(db, &TIBDatabase::disconnecting, this, [this] { releaseStatement(); });
+    connect(db, &TIBDatabase::verloren, this, [this](bool*) { releaseStatement(); });
 }
 
 TIBQuery::~TIBQuery() { releaseStatement(); }
@@ -245,13 +274,20 @@ void TIBQuery::Close()
 
 void TIBQuery::Prepare()
 {
+    // The transaction first: starting it may replace a connection that broke while idle.
+    ITransaction* tra = Transaction->handle(zugriffFuer(m_positionalSql));
     IAttachment* att = Database->attachment();
-    ITransaction* tra = Transaction->handle();
     if (m_stmt)
         return;
-    m_stmt = fb::call([&](auto* s) {
-        return att->prepare(s, tra, 0, m_positionalSql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    });
+    try {
+        m_stmt = fb::call([&](auto* s) {
+            return att->prepare(s, tra, 0, m_positionalSql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        });
+    } catch (const fb::Error& e) {
+        Database->pruefe(e);
+        Transaction->verlustGemeldet();
+        throw;
+    }
 }
 
 void TIBQuery::Open()
@@ -267,15 +303,27 @@ void TIBQuery::ExecSQL() { bindAndRun(false); }
 
 void TIBQuery::bindAndRun(bool wantCursor)
 {
-    IAttachment* att = Database->attachment();
-    ITransaction* tra = Transaction->handle();
+    ITransaction* tra = Transaction->handle(zugriffFuer(m_positionalSql));
     if (!m_stmt)
         Prepare();
+    const unsigned stmtType = fb::call([&](auto* s) { return m_stmt->getType(s); });
+    const bool liest = wantCursor && stmtType == isc_info_sql_stmt_select;
+    if (!liest)
+        tra = Transaction->handle(TIBTransaction::Zugriff::Schreiben);
+    if (!m_stmt)
+        Prepare(); // a read-only transaction that ended on a broken connection took the statement along
+    IAttachment* att = Database->attachment();
 
     IMessageMetadata* inMeta = fb::call([&](auto* s) { return m_stmt->getInputMetadata(s); });
     IMessageMetadata* outMeta = nullptr;
     IMetadataBuilder* builder = nullptr;
     IMessageMetadata* meta = nullptr;
+    auto freigeben = [&] {
+        fb::releaseQuietly(outMeta);
+        fb::releaseQuietly(meta);
+        fb::releaseQuietly(builder);
+        fb::releaseQuietly(inMeta);
+    };
     try {
         const unsigned count = fb::call([&](auto* s) { return inMeta->getCount(s); });
         builder = fb::call([&](auto* s) { return inMeta->getBuilder(s); });
@@ -288,6 +336,11 @@ void TIBQuery::bindAndRun(bool wantCursor)
             if (origType[i] == SQL_BLOB) {
                 fb::call([&](auto* s) { builder->setType(s, i, SQL_BLOB + 1); });
             } else {
+                if (v && v->size() > kMaxTextParam)
+                    throw fb::Error(QStringLiteral("Parameter '%1' ist %2 Bytes lang; erlaubt sind höchstens %3 Bytes")
+                                        .arg(name)
+                                        .arg(v->size())
+                                        .arg(kMaxTextParam));
                 fb::call([&](auto* s) { builder->setType(s, i, SQL_VARYING + 1); });
                 fb::call([&](auto* s) { builder->setLength(s, i, unsigned(std::max<qsizetype>(v ? v->size() : 0, 1))); });
                 fb::call([&](auto* s) { builder->setCharSet(s, i, 0); });
@@ -320,8 +373,7 @@ void TIBQuery::bindAndRun(bool wantCursor)
         }
 
         outMeta = fb::call([&](auto* s) { return m_stmt->getOutputMetadata(s); });
-        const unsigned type = fb::call([&](auto* s) { return m_stmt->getType(s); });
-        if (wantCursor && type == isc_info_sql_stmt_select) {
+        if (liest) {
             IResultSet* rs = fb::call([&](auto* s) { return m_stmt->openCursor(s, tra, meta, buf.data(), outMeta, 0); });
             fetchAll(rs, outMeta);
             m_rowsAffected = int(m_rows.size());
@@ -329,19 +381,20 @@ void TIBQuery::bindAndRun(bool wantCursor)
             const unsigned outLen = fb::call([&](auto* s) { return outMeta->getMessageLength(s); });
             std::vector<unsigned char> outBuf(std::max(outLen, 1u), 0);
             fb::call([&](auto* s) { m_stmt->execute(s, tra, meta, buf.data(), outMeta, outBuf.data()); });
+            Transaction->markiereGeschrieben();
             m_rowsAffected = int(fb::call([&](auto* s) { return m_stmt->getAffectedRecords(s); }));
         }
+    } catch (const fb::Error& e) {
+        freigeben();
+        // A broken connection is dropped here, once, and reported by this error alone.
+        Database->pruefe(e);
+        Transaction->verlustGemeldet();
+        throw;
     } catch (...) {
-        fb::releaseQuietly(outMeta);
-        fb::releaseQuietly(meta);
-        fb::releaseQuietly(builder);
-        fb::releaseQuietly(inMeta);
+        freigeben();
         throw;
     }
-    fb::releaseQuietly(outMeta);
-    fb::releaseQuietly(meta);
-    fb::releaseQuietly(builder);
-    fb::releaseQuietly(inMeta);
+    freigeben();
 }
 
 void TIBQuery::fetchAll(IResultSet* rs, IMessageMetadata* meta)
@@ -446,7 +499,7 @@ FieldValue TIBQuery::readValue(const Column& col, const unsigned char* buf)
     case SQL_BLOB: {
         ISC_QUAD id;
         std::memcpy(&id, p, sizeof id);
-        return readBlob(Database->attachment(), Transaction->handle(), id);
+        return readBlob(Database->attachment(), Transaction->handle(TIBTransaction::Zugriff::Lesen), id);
     }
     default:
         throw fb::Error(QStringLiteral("Nicht unterstützter Feldtyp %1").arg(type));

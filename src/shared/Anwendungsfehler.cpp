@@ -2,8 +2,14 @@
 
 #include <QMessageBox>
 
+#include "Programmende.h"
+
 void ZeigeAnwendungsfehler(QWidget* parent, const QString& text)
 {
+    if (ProgrammEndet()) {
+        qWarning("%s", qPrintable(text));
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("Anwendungsfehler"));
     box.exec();

@@ -82,3 +82,10 @@ QPushButton* knopf(QWidget* parent, const char* name, const QString& caption, QR
     b->setGeometry(geometry);
     return b;
 }
+
+void tooltipHintergrund(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
+    w->setPalette(pal);
+}

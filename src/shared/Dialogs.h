@@ -43,5 +43,8 @@ QPushButton* knopf(QWidget* parent, const char* name, const QString& caption, QR
 // A menu item with its component name, caption and shortcut.
 QAction* menuEintrag(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
 
+// Input fields and grids in the tool-tip colour, as the windows show them.
+void tooltipHintergrund(QWidget* w);
+
 // Sunken panel with the program's icon, as in all three dialogs.
 QFrame* makeDialogPanel(QWidget* parent, QRect geometry);

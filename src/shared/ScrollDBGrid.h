@@ -25,3 +25,16 @@ private:
     QueryModel* m_model = nullptr;
     bool m_syncing = false;
 };
+
+// Keeps a grid from repainting while it lives, so that a re-read and re-selection shows at once;
+// the grid paints again however the work ends.
+class KeinNeuzeichnen {
+public:
+    explicit KeinNeuzeichnen(QWidget* grid) : m_grid(grid) { m_grid->setUpdatesEnabled(false); }
+    ~KeinNeuzeichnen() { m_grid->setUpdatesEnabled(true); }
+    KeinNeuzeichnen(const KeinNeuzeichnen&) = delete;
+    KeinNeuzeichnen& operator=(const KeinNeuzeichnen&) = delete;
+
+private:
+    QWidget* m_grid;
+};

@@ -13,14 +13,22 @@ DialogRecorder::DialogRecorder()
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible())
             return;
+        if (auto* frage = w->findChild<QLabel*>(QStringLiteral("LLoeschAbfrage")); frage && !frageKnopf.isEmpty()) {
+            if (auto* knopf = w->findChild<QPushButton*>(frageKnopf)) {
+                seen.append({QStringLiteral("TFormLoeschAbfrage"), w->windowTitle(), frage->text(), knopf->text()});
+                knopf->click();
+            }
+            return;
+        }
         auto* text = w->findChild<QLabel*>(QStringLiteral("LFehler"));
         auto* button = w->findChild<QPushButton*>(QStringLiteral("BitBtnAbbrechen"));
         if (text && button) {
-            seen.append({QStringLiteral("TFormFehler"), w->windowTitle(), text->text()});
+            seen.append({QStringLiteral("TFormFehler"), w->windowTitle(), text->text(), button->text()});
             button->click();
         } else if (auto* b = qobject_cast<QMessageBox*>(w)) {
-            seen.append({QStringLiteral("QMessageBox"), b->windowTitle(), b->text()});
-            if (QAbstractButton* ok = b->button(QMessageBox::Ok))
+            QAbstractButton* ok = b->button(QMessageBox::Ok);
+            seen.append({QStringLiteral("QMessageBox"), b->windowTitle(), b->text(), ok ? ok->text() : QString()});
+            if (ok)
                 ok->click();
             else
                 b->done(0);

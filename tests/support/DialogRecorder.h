@@ -14,10 +14,15 @@ public:
     DialogRecorder(const DialogRecorder&) = delete;
     DialogRecorder& operator=(const DialogRecorder&) = delete;
 
+    // When set, question dialogs are recorded too and answered with the button of this name
+    // ("BitBtnJa" or "BitBtnNein"); otherwise they are left to other answerers.
+    QString frageKnopf;
+
     struct Seen {
-        QString kind;    // "TFormFehler" or "QMessageBox"
+        QString kind;    // "TFormFehler", "TFormLoeschAbfrage" or "QMessageBox"
         QString caption;
         QString text;
+        QString button; // caption of the button that answered
     };
     QList<Seen> seen;
 

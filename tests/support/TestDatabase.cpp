@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QThread>
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -100,6 +102,32 @@ void TestInstallation::recreateDatabase() const
               {QStringLiteral("createdb"), folder() + QStringLiteral("firebird"), databaseFile()}, {}, m_password);
 }
 
+void TestInstallation::killServer() const
+{
+    QFile f(folder() + QStringLiteral("firebird/server.pid"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no server pid file");
+    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+        throw std::runtime_error("cannot kill the server");
+    // Gone once it is a zombie or reaped: its port is free again.
+    auto lebt = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray st = stat.readAll();
+        const qsizetype zu = st.lastIndexOf(')');
+        return zu >= 0 && st.mid(zu + 2, 1) != "Z";
+    };
+    for (int i = 0; i < 200 && lebt(); ++i)
+        QThread::msleep(25);
+}
+
+void TestInstallation::startServer() const
+{
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), folder() + QStringLiteral("firebird")});
+}
+
 void TestInstallation::isql(const QString& script) const
 {
     QProcess p;
@@ -118,13 +146,15 @@ void TestInstallation::isql(const QString& script) const
         throw std::runtime_error("isql failed: " + out.toStdString());
 }
 
-void TestInstallation::isqlFile(const QString& dbFile) const
+QString TestInstallation::dbScript(const QString& dbFile)
 {
     QFile f(sourceDir() + QStringLiteral("/db/") + dbFile);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(("cannot read db/" + dbFile).toStdString());
-    isql(QString::fromUtf8(f.readAll()));
+    return QString::fromUtf8(f.readAll());
 }
+
+void TestInstallation::isqlFile(const QString& dbFile) const { isql(dbScript(dbFile)); }
 
 AndereInstallation::AndereInstallation() : m_port(freeLoopbackPort())
 {

@@ -20,8 +20,14 @@ public:
     void isql(const QString& script) const;
     // Runs a file of db/ (e.g. "sample.sql").
     void isqlFile(const QString& dbFile) const;
+    // The text of a file of db/, to run it together with other statements.
+    static QString dbScript(const QString& dbFile);
     // Throws the database away and creates it anew from db/ (no connection may be open).
     void recreateDatabase() const;
+    // Kills the server at once (SIGKILL), as a crash would, and waits until it is gone.
+    void killServer() const;
+    // Starts the server again on its port; returns when it accepts connections.
+    void startServer() const;
 
     ~TestInstallation();
 

@@ -1,0 +1,76 @@
+#pragma once
+// Manual result entry: half-time and final score, absent teams and the two referees, match after
+// match of the competition; every saved result is sent to the live API.
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "DBLookupComboBox.h"
+#include "IBQuery.h"
+
+class TFormErgebnisse : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormErgebnisse(QWidget* owner = nullptr);
+
+    // --- inputs set by the caller; Spiel follows the match shown ---
+    QString Wettbew;
+    QString Spiel;
+
+    QLabel* StSpielmannschaften;
+    QLabel* LHalbzeit;
+    QLineEdit* EHalbzeit1;
+    QLineEdit* EHalbzeit2;
+    QLabel* LEndstand;
+    QLineEdit* EGesamt1;
+    QLineEdit* EGesamt2;
+    QCheckBox* CBNichtanwesend1;
+    QCheckBox* CBNichtanwesend2;
+    QLabel* LSpielleiter;
+    TDBLookupComboBox* DBLookupComboBoxSpielleiter;
+    QLabel* LSpielleiter2;
+    TDBLookupComboBox* DBLookupComboBoxSpielleiter2;
+    QToolButton* SBHoch;
+    QToolButton* SBDown;
+    QPushButton* BitBtnOK;
+    QPushButton* BitBtnAbbrechen;
+
+    TIBTransaction* IBTrSpiele;
+    TIBQuery* IBQSpiele;
+    TIBTransaction* IBTrSpiel;
+    TIBQuery* IBQSpiel;
+    TIBTransaction* IBTrSpielleiter;
+    TIBQuery* IBQSpielleiter;
+    TIBTransaction* IBTrSpielleiter2;
+    TIBQuery* IBQSpielleiter2;
+    TIBTransaction* IBTrErgebnisEintragen;
+    TIBQuery* IBQErgebnisEintragen;
+
+    void FormActivate();
+    // Shows the current match of the navigation list.
+    void Aktivieren();
+    void SetzeMenu();
+    // Checks and saves the shown match; true when saved.
+    bool ErgebnisEintragen();
+    // Both absent boxes follow the one released; ticked boxes lock the final score at "*".
+    void Nichtanwesend(QCheckBox* Sender);
+
+    void BitBtnOKClick();
+    void SBHochClick();
+    void SBDownClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void reject() override;
+};
+
+// The instance the main window shows (nullptr when none).
+extern QPointer<TFormErgebnisse> FormErgebnisse;
+
+// Sends the live results of the competition through a console that is never shown, whatever the
+// live-upload mode says.
+void SendeLiveStand(QWidget* owner, const QString& Wettbew);

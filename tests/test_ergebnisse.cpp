@@ -1,0 +1,276 @@
+// The result entry dialog on the sample competition: what it shows, its four checks, the absent
+// boxes, moving through the matches with save, and the live results a local API receives after
+// every saved result.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "DMQuendal.h"
+#include "DialogRecorder.h"
+#include "FormErgebnisse.h"
+#include "LiveApi.h"
+#include "TestConnection.h"
+#include "TestDatabase.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QString kMeldung = QStringLiteral("Ergebnisse   ---   Meldung | ");
+const QString kMeldung1 =
+    kMeldung + "Endstand Mannschaft1 muss eingetragen sein oder Mannschaft1 Nichtanwesend muss gesetzt sein!";
+const QString kMeldung2 =
+    kMeldung + "Endstand Mannschaft2 muss eingetragen sein oder Mannschaft2 Nichtanwesend muss gesetzt sein!";
+const QString kMeldung3 = kMeldung + "Es müssen beide Ergebnisse eingetragen sein!";
+const QString kMeldung4 = kMeldung + "Es müssen beide Mannschaften Nichtanwesend gesetzt werden oder keine!";
+
+// Columns the dialog writes, as one text per match.
+const QString kErgebnis = QStringLiteral(
+    "select coalesce(HALBZEITTORE1, 'null'), coalesce(HALBZEITTORE2, 'null'), coalesce(TORE1, 'null'), "
+    "coalesce(TORE2, 'null'), GESPIELT, NICHTANWESEND1, NICHTANWESEND2, coalesce(SPIELLEITER_ID, 0), "
+    "coalesce(SPIELLEITER2_ID, 0) from SPIELE where REIHENFOLGE = :n");
+
+class Ergebnisse : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestInstallation::instance().isqlFile(QStringLiteral("sample.sql"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Quendal"));
+        dm = new TDMQuendal;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dm;
+        dm = nullptr;
+    }
+
+    void SetUp() override
+    {
+        keineErgebnisse();
+        // Mode "0": a saved result is sent all the same.
+        db.exec(QStringLiteral("update QUENDAL set LIVEUPLOAD = '0'"));
+        api.eintragen(db);
+        dm->IBQQuendal->reread();
+        wettbewerb = db.scalar(QStringLiteral("select ID from WETTBEWERB"));
+    }
+
+    void keineErgebnisse()
+    {
+        db.exec(QStringLiteral("update SPIELE set TORE1 = '', TORE2 = '', HALBZEITTORE1 = null, HALBZEITTORE2 = null, "
+                               "GESPIELT = 'N', NICHTANWESEND1 = '0', NICHTANWESEND2 = '0', SPIELLEITER_ID = null, "
+                               "SPIELLEITER2_ID = null"));
+    }
+    QString spielId(int nr)
+    {
+        return db.scalar(QStringLiteral("select SPIEL_ID from SPIELE where REIHENFOLGE = :n"), {{QStringLiteral("n"), QString::number(nr)}});
+    }
+    QString ergebnis(int nr) { return db.rows(kErgebnis, {{QStringLiteral("n"), QString::number(nr)}}).value(0); }
+    QString person(const char* name) { return db.scalar(QStringLiteral("select PERSON_ID from PERSON where NAME = :n"), {{"n", name}}); }
+
+    // The dialog as the main window opens it, for the match with the given number.
+    std::unique_ptr<TFormErgebnisse> zeige(const QString& spiel)
+    {
+        auto d = std::make_unique<TFormErgebnisse>();
+        d->Wettbew = wettbewerb;
+        d->Spiel = spiel;
+        d->show();
+        return d;
+    }
+    std::unique_ptr<TFormErgebnisse> zeige(int nr) { return zeige(spielId(nr)); }
+
+    static void eingeben(TFormErgebnisse& d, const QString& t1, const QString& t2)
+    {
+        d.EGesamt1->setText(t1);
+        d.EGesamt2->setText(t2);
+    }
+    int posts() const { return api.posts(); }
+
+    static TDMQuendal* dm;
+    TestConnection db;
+    LiveApi api;
+    QString wettbewerb;
+};
+TDMQuendal* Ergebnisse::dm = nullptr;
+
+TEST_F(Ergebnisse, ShowsTheChosenMatchWithItsScoresAndReferees)
+{
+    db.exec(QStringLiteral("update SPIELE set HALBZEITTORE1 = '1', HALBZEITTORE2 = '0', TORE1 = '3', TORE2 = '2', "
+                           "SPIELLEITER_ID = :a, SPIELLEITER2_ID = :b where REIHENFOLGE = 2"),
+            {{"a", person("Hoffmann")}, {"b", person("Albrecht")}});
+    auto d = zeige(2);
+    EXPECT_EQ(d->windowTitle(), "Ergebnisse   Spiel Nr.:   2");
+    EXPECT_EQ(d->StSpielmannschaften->text(), "Spielpaarung:   RV Müller's Söhne   -   RV Kelbach II");
+    EXPECT_EQ((QStringList{d->EHalbzeit1->text(), d->EHalbzeit2->text(), d->EGesamt1->text(), d->EGesamt2->text()}),
+              (QStringList{"1", "0", "3", "2"}));
+    EXPECT_EQ(d->focusWidget(), d->EHalbzeit1);
+    // The referees of the match days; one who is not among them leaves the box empty.
+    QStringList liste;
+    for (int i = 0; i < d->DBLookupComboBoxSpielleiter->count(); ++i)
+        liste << d->DBLookupComboBoxSpielleiter->itemText(i);
+    EXPECT_EQ(liste, (QStringList{"Hoffmann, Klaus", "Schäfer, Birgit"}));
+    EXPECT_EQ(d->DBLookupComboBoxSpielleiter->currentText(), "Hoffmann, Klaus");
+    EXPECT_EQ(d->DBLookupComboBoxSpielleiter2->currentIndex(), -1);
+
+    d->DBLookupComboBoxSpielleiter->setCurrentIndex(1);
+    d->EHalbzeit1->clear();
+    d->BitBtnOK->click();
+    EXPECT_EQ(d->result(), 1);
+    EXPECT_EQ(ergebnis(2), "|0|3|2|j|0|0|" + person("Schäfer") + "|0");
+}
+
+TEST_F(Ergebnisse, TheFourChecksInTheirOrder)
+{
+    struct Case {
+        const char* t1;
+        const char* t2;
+        bool ab1, ab2;
+        QString meldung; // empty: saved
+        const char* gespeichert;
+    };
+    const Case cases[] = {
+        {"", "", false, false, kMeldung1, nullptr},
+        {"", "3", false, false, kMeldung1, nullptr},
+        {"3", "", false, false, kMeldung2, nullptr},
+        {"", "", true, false, kMeldung2, nullptr},
+        {"", "2", true, false, kMeldung3, nullptr},
+        {"2", "", false, true, kMeldung3, nullptr},
+        {"1", "1", true, false, kMeldung4, nullptr},
+        {"*", "*", false, true, kMeldung4, nullptr},
+        {"3", "1", false, false, {}, "7||3|1|j|0|0|0|0"},
+        {"*", "*", true, true, {}, "7||*|*|j|1|1|0|0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.t1) + ":" + k.t2 + " " + std::to_string(k.ab1) + std::to_string(k.ab2));
+        keineErgebnisse();
+        const QString vorher = ergebnis(3);
+        const int postsVorher = posts();
+        auto d = zeige(3);
+        eingeben(*d, QString::fromLatin1(k.t1), QString::fromLatin1(k.t2));
+        // Set without the box rule, to reach every combination.
+        d->CBNichtanwesend1->setChecked(k.ab1);
+        d->CBNichtanwesend2->setChecked(k.ab2);
+        d->EHalbzeit1->setText(QStringLiteral("7"));
+        DialogRecorder dialoge;
+        d->BitBtnOK->click();
+        if (k.meldung.isEmpty()) {
+            EXPECT_TRUE(dialoge.seen.isEmpty()) << dialoge.summary().join('\n').toStdString();
+            // The half-time boxes as they stand: one typed, one left empty.
+            EXPECT_EQ(ergebnis(3), QString::fromLatin1(k.gespeichert));
+            EXPECT_EQ(d->result(), 1);
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(posts() - postsVorher, 1);
+        } else {
+            EXPECT_EQ(dialoge.summary(), QStringList{k.meldung});
+            EXPECT_EQ(dialoge.seen.value(0).button, "Abbrechen");
+            EXPECT_EQ(ergebnis(3), vorher);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(posts(), postsVorher);
+        }
+    }
+}
+
+TEST_F(Ergebnisse, AbsentBoxesAreTickedTogetherAndLockTheFinalScoreAtAStar)
+{
+    auto d = zeige(1);
+    eingeben(*d, "3", "1");
+    QTest::mouseClick(d->CBNichtanwesend1, Qt::LeftButton);
+    EXPECT_TRUE(d->CBNichtanwesend1->isChecked());
+    EXPECT_TRUE(d->CBNichtanwesend2->isChecked());
+    EXPECT_FALSE(d->EGesamt1->isEnabled());
+    EXPECT_FALSE(d->EGesamt2->isEnabled());
+    EXPECT_EQ(d->EGesamt1->text() + d->EGesamt2->text(), "**");
+
+    QTest::keyClick(d->CBNichtanwesend2, Qt::Key_Space);
+    EXPECT_FALSE(d->CBNichtanwesend1->isChecked());
+    EXPECT_FALSE(d->CBNichtanwesend2->isChecked());
+    EXPECT_TRUE(d->EGesamt1->isEnabled());
+    EXPECT_TRUE(d->EGesamt2->isEnabled());
+    EXPECT_EQ(d->EGesamt1->text() + d->EGesamt2->text(), "");
+
+    // Every release counts, also one that leaves the box as it was.
+    eingeben(*d, "2", "2");
+    QTest::mouseClick(d->CBNichtanwesend1, Qt::RightButton);
+    EXPECT_FALSE(d->CBNichtanwesend1->isChecked());
+    EXPECT_EQ(d->EGesamt1->text() + d->EGesamt2->text(), "");
+
+    QTest::mouseClick(d->CBNichtanwesend2, Qt::LeftButton);
+    d->BitBtnOK->click();
+    EXPECT_EQ(ergebnis(1), "||*|*|j|1|1|0|0");
+}
+
+TEST_F(Ergebnisse, NavigationFollowsTheMatchNumbers)
+{
+    struct Case {
+        QString spiel;
+        int gezeigt;
+        bool hoch, runter;
+    };
+    const Case cases[] = {
+        {spielId(1), 1, false, true},
+        {spielId(3), 3, true, true},
+        {spielId(6), 6, true, false},
+        // Not in the list: the first match.
+        {QStringLiteral("987654"), 1, false, true},
+    };
+    for (const Case& k : cases) {
+        auto d = zeige(k.spiel);
+        EXPECT_EQ(d->Spiel, spielId(k.gezeigt)) << k.gezeigt;
+        EXPECT_EQ(d->windowTitle(), "Ergebnisse   Spiel Nr.:   " + QString::number(k.gezeigt));
+        EXPECT_EQ(d->SBHoch->isEnabled(), k.hoch) << k.gezeigt;
+        EXPECT_EQ(d->SBDown->isEnabled(), k.runter) << k.gezeigt;
+    }
+}
+
+TEST_F(Ergebnisse, MovingSavesFirstAndAFailedCheckShowsTheStoredValuesAgain)
+{
+    db.exec(QStringLiteral("update SPIELE set TORE1 = '2', TORE2 = '1' where REIHENFOLGE = 4"));
+    auto d = zeige(3);
+    eingeben(*d, "4", "4");
+    d->SBDown->click();
+    EXPECT_EQ(ergebnis(3), "||4|4|j|0|0|0|0");
+    EXPECT_EQ(d->windowTitle(), "Ergebnisse   Spiel Nr.:   4");
+    EXPECT_EQ(d->Spiel, spielId(4));
+    EXPECT_EQ(posts(), 1);
+
+    // Refused: the same match again with what is stored, the entry discarded.
+    eingeben(*d, "5", "");
+    {
+        DialogRecorder dialoge;
+        d->SBDown->click();
+        EXPECT_EQ(dialoge.summary(), QStringList{kMeldung2});
+    }
+    EXPECT_EQ(d->windowTitle(), "Ergebnisse   Spiel Nr.:   4");
+    EXPECT_EQ(d->EGesamt1->text() + ":" + d->EGesamt2->text(), "2:1");
+    EXPECT_EQ(posts(), 1);
+
+    d->SBHoch->click();
+    EXPECT_EQ(ergebnis(4), "||2|1|j|0|0|0|0");
+    EXPECT_EQ(d->windowTitle(), "Ergebnisse   Spiel Nr.:   3");
+    EXPECT_EQ(d->EGesamt1->text() + ":" + d->EGesamt2->text(), "4:4");
+    EXPECT_EQ(posts(), 2);
+}
+
+TEST_F(Ergebnisse, EachMatchShowsTheFinalScoreLockedOnlyByItsOwnAbsentFlags)
+{
+    db.exec(QStringLiteral("update SPIELE set TORE1 = '*', TORE2 = '*', NICHTANWESEND1 = '1', NICHTANWESEND2 = '1', "
+                           "GESPIELT = 'j' where REIHENFOLGE = 2"));
+    auto d = zeige(2);
+    EXPECT_TRUE(d->CBNichtanwesend1->isChecked());
+    EXPECT_TRUE(d->CBNichtanwesend2->isChecked());
+    EXPECT_FALSE(d->EGesamt1->isEnabled());
+    EXPECT_EQ(d->EGesamt1->text() + d->EGesamt2->text(), "**");
+    // Saved unchanged, then the next match is open for its score.
+    d->SBDown->click();
+    EXPECT_EQ(ergebnis(2), "||*|*|j|1|1|0|0");
+    EXPECT_EQ(d->windowTitle(), "Ergebnisse   Spiel Nr.:   3");
+    EXPECT_FALSE(d->CBNichtanwesend1->isChecked());
+    EXPECT_TRUE(d->EGesamt1->isEnabled());
+    EXPECT_TRUE(d->EGesamt2->isEnabled());
+    eingeben(*d, "1", "0");
+    d->SBHoch->click();
+    EXPECT_EQ(ergebnis(3), "||1|0|j|0|0|0|0");
+    EXPECT_FALSE(d->EGesamt2->isEnabled());
+}
+
+} // namespace
