@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs the packages and builds everything into build/.
+# Installs the packages and builds the programs into build/; with --tests also the test suite.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$top/scripts/install-packages.sh"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+tests=OFF
+if [ "${1:-}" = "--tests" ]; then
+  tests=ON
+  bash "$top/scripts/install-packages.sh" --tests
+else
+  bash "$top/scripts/install-packages.sh"
+fi
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDAL_TESTS=$tests >/dev/null
 cmake --build "$top/build" -j"$(nproc)"

@@ -3,17 +3,20 @@
 # a try-out without a central server, creates the central database VELMAREXTERN.GDB on the
 # installation's own server with one sample competition under an access code, and points
 # quendal.ini's [Zentral] at it (only while [Zentral] names no server).
-#   central.sh install INST ROOT PASSWORD        schema, try-out database, settings
-#   central.sh createdb ROOT DBFILE PASSWORD     an empty central database (tables of db/central.sql)
-#   central.sh offer ROOT DBFILE PASSWORD CODE NAME FILE   offers FILE under CODE (ART 'Spieltag')
+#   central.sh install INST ROOT        schema, try-out database, settings
+#   central.sh createdb ROOT DBFILE     an empty central database (tables of db/central.sql)
+#   central.sh offer ROOT DBFILE CODE NAME FILE   offers FILE under CODE (ART 'Spieltag')
+# The SYSDBA password comes in ISC_PASSWORD: a command line is visible to every local user.
 set -euo pipefail
+: "${ISC_PASSWORD:?ISC_PASSWORD must hold the database password}"
+export ISC_USER=SYSDBA ISC_PASSWORD
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/.." && pwd)"
 code_probe="PROBE-2026"
 name_probe="Kreispokal Radball Kelbach 2026"
 
-isql_as() { # ROOT DBFILE PASSWORD, script on stdin
-  FIREBIRD="$1/client" isql-fb -q -bail -user SYSDBA -password "$3" "$2"
+isql_as() { # ROOT DBFILE, script on stdin
+  FIREBIRD="$1/client" isql-fb -q -bail "$2"
 }
 
 # INI SECTION KEY VALUE: sets the key in its section (the section is added when missing).
@@ -34,38 +37,38 @@ ini_get() { # INI SECTION KEY
 cmd=${1:-}; shift || true
 case "$cmd" in
 createdb)
-  root=$(cd "$1" && pwd) db=$2 pw=$3
+  root=$(cd "$1" && pwd) db=$2
   [ -e "$db" ] && exit 0
   version=$(sed -n 's/^project(Quendal VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
   {
-    printf "create database '%s' user 'SYSDBA' password '%s' page_size 8192;\ncommit;\n" "$db" "$pw"
+    printf "create database '%s' user 'SYSDBA' password '%s' page_size 8192;\ncommit;\n" "$db" "$ISC_PASSWORD"
     cat "$top/db/central.sql"
     printf "insert into SOFTWAREVERSION (APPLICATION, VERSION, DATENBANK) values ('quendal', '%s', '%s');\ncommit;\n" \
       "$version" "${version%.*}"
-  } | FIREBIRD="$root/client" isql-fb -q -bail -user SYSDBA -password "$pw" >/dev/null || { rm -f "$db"; exit 1; }
+  } | FIREBIRD="$root/client" isql-fb -q -bail >/dev/null || { rm -f "$db"; exit 1; }
   ;;
 offer)
-  root=$(cd "$1" && pwd) db=$2 pw=$3 code=$4 name=$5 file=$6
+  root=$(cd "$1" && pwd) db=$2 code=$3 name=$4 file=$5
   # The file as one string literal (it becomes the blob); quotes doubled.
   content=$(sed "s/'/''/g" "$file")
   sqlname=${name//\'/\'\'}; sqlcode=${code//\'/\'\'}
   printf "insert into WETTBEWERBEXTERN (NUMMER, TOKEN, ART, WETTBEWERBSNAME, APILINK, XMLDATEI, TOKENABGELAUFEN)\n  values (1, '%s', 'Spieltag', '%s', '', '%s', '0');\ncommit;\n" \
-    "$sqlcode" "$sqlname" "$content" | isql_as "$root" "$db" "$pw"
+    "$sqlcode" "$sqlname" "$content" | isql_as "$root" "$db"
   ;;
 install)
-  inst=$(cd "$1" && pwd) root=$(cd "$2" && pwd) pw=$3
+  inst=$(cd "$1" && pwd) root=$(cd "$2" && pwd)
   install -m 644 "$top/src/exchange/velmarwettbewerb.xsd" "$inst/velmarwettbewerb.xsd"
   ini="$inst/quendal.ini"
   if [ -z "$(ini_get "$ini" Zentral Host)" ]; then
     db="$inst/VELMAREXTERN.GDB"
     if [ ! -e "$db" ]; then
-      bash "$0" createdb "$root" "$db" "$pw"
-      bash "$0" offer "$root" "$db" "$pw" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"
+      bash "$0" createdb "$root" "$db"
+      bash "$0" offer "$root" "$db" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"
     fi
     ini_set "$ini" Zentral Host 127.0.0.1
     ini_set "$ini" Zentral Pfad "$db"
     ini_set "$ini" Zentral Benutzer SYSDBA
-    ini_set "$ini" Zentral Passwort "$pw"
+    ini_set "$ini" Zentral Passwort "$ISC_PASSWORD"
     # The try-out runs on this machine: the reachability check asks this machine.
     [ -n "$(ini_get "$ini" Internet ErreichbarkeitsHost)" ] || ini_set "$ini" Internet ErreichbarkeitsHost 127.0.0.1
     echo "Zentrale Probe-Datenbank: $db, Code $code_probe"

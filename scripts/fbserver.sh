@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
 # Prepares and controls a private Firebird server.
-#   fbserver.sh init  ROOT PORT PASSWORD   server root, security database, client configuration
+#   fbserver.sh init  ROOT PORT            server root, security database, client configuration
 #   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts
 #   fbserver.sh stop  ROOT                 stop the server started from ROOT
-#   fbserver.sh createdb ROOT DBFILE PASSWORD [VERSION]   create a database from db/ (no-op when it exists)
+#   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
+# The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
+# where every local user could read it.
 # ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
 # ROOT/lock, ROOT/tmp, ROOT/server.pid
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dbdir="$(cd "$here/../db" && pwd)"
-FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
+
+# The server package's library folder (intl, plugins, messages), wherever this architecture puts it.
+fblib() {
+  local d
+  d=$(dpkg-query -L firebird3.0-server-core 2>/dev/null | sed -n 's|/intl$||p' | head -1)
+  if [ -z "$d" ] || [ ! -d "$d/intl" ]; then
+    for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0 ""; do [ -d "$d/intl" ] && break; done
+  fi
+  [ -n "$d" ] || { echo "the Firebird 3.0 server's library folder was not found" >&2; exit 1; }
+  echo "$d"
+}
+
+need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set" >&2; exit 2; }; }
 
 port_of() { sed -n 's/^RemoteServicePort *= *//p' "$1/firebird.conf" | head -1; }
 
@@ -18,7 +32,10 @@ port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 cmd=${1:-}; shift || true
 case "$cmd" in
 init)
-  root=$1 port=$2 pw=$3
+  [ $# -eq 2 ] || { echo "usage: fbserver.sh init ROOT PORT (the password in ISC_PASSWORD)" >&2; exit 2; }
+  root=$1 port=$2
+  need_password
+  FBLIB=$(fblib)
   mkdir -p "$root/lock" "$root/tmp" "$root/client"
   root=$(cd "$root" && pwd)
   cat > "$root/firebird.conf" <<CONF
@@ -41,6 +58,8 @@ CONF
 root=$(dirname "$(readlink -f "$0")")
 export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
 unset ISC_USER ISC_PASSWORD
+# The programs tell this installation's server from any other by this file.
+echo $$ > "$root/server.pid"
 exec /usr/sbin/firebird
 LAUNCH
   chmod 755 "$root/firebird"
@@ -48,8 +67,8 @@ LAUNCH
   [ -e "$root/firebird.msg" ] || ln -sfn "$FBLIB/firebird.msg" "$root/firebird.msg"
   [ -e "$root/plugins" ] || ln -sfn "$FBLIB/plugins" "$root/plugins"
   if [ ! -f "$root/security3.fdb" ]; then
-    printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s';\ncommit;\n" "$root" "$pw" |
-      FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" isql-fb -q -bail -user SYSDBA >/dev/null
+    printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s';\ncommit;\n" "$root" "$ISC_PASSWORD" |
+      FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" ISC_USER=SYSDBA isql-fb -q -bail >/dev/null
   fi
   ;;
 start)
@@ -70,20 +89,24 @@ stop)
   fi
   ;;
 createdb)
-  root=$(cd "$1" && pwd) db=$2 pw=$3 version=${4:-}
+  root=$(cd "$1" && pwd) db=$2 version=${3:-}
+  if [ -n "$version" ] && ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+    echo "usage: fbserver.sh createdb ROOT DBFILE [VERSION] (the password in ISC_PASSWORD)" >&2; exit 2
+  fi
+  need_password
   [ -e "$db" ] && exit 0
   mkdir -p "$(dirname "$db")"; db="$(cd "$(dirname "$db")" && pwd)/$(basename "$db")"
   [ -n "$version" ] || version=$(sed -n 's/^project(Quendal VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$dbdir/../CMakeLists.txt")
   export FIREBIRD="$root/client"
   tmp=$(mktemp)
   {
-    printf "create database '%s' user 'SYSDBA' password '%s' page_size 8192;\n" "$db" "$pw"
+    printf "create database '%s' page_size 8192;\n" "$db"
     printf "commit;\n"
     cat "$dbdir/schema.sql"
     sed "s/@QUENDAL_VERSION@/$version/g" "$dbdir/data.sql"
     printf "commit;\n"
   } > "$tmp"
-  if ! isql-fb -q -bail -user SYSDBA -password "$pw" -i "$tmp" >"$tmp.log" 2>&1; then
+  if ! ISC_USER=SYSDBA isql-fb -q -bail -i "$tmp" >"$tmp.log" 2>&1; then
     cat "$tmp.log" >&2; rm -f "$tmp" "$tmp.log" "$db"; exit 1
   fi
   rm -f "$tmp" "$tmp.log"

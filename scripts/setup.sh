@@ -34,7 +34,11 @@ ErreichbarkeitsHost=
 INI
 fi
 chmod 600 "$ini"
-pw=$(sed -n 's/^Passwort=//p' "$ini" | head -1)
+# The database password of the [Datenbank] section; it reaches the tools in the environment only.
+ISC_PASSWORD=$(awk '/^[[:space:]]*\[/ { s = $0; gsub(/[[:space:]\r]/, "", s); next }
+  s == "[Datenbank]" && /^[[:space:]]*Passwort[[:space:]]*=/ { sub(/^[^=]*=/, ""); sub(/\r$/, ""); print; exit }' "$ini")
+[ -n "$ISC_PASSWORD" ] || { echo "$ini: [Datenbank] Passwort= is missing" >&2; exit 1; }
+export ISC_USER=SYSDBA ISC_PASSWORD
 umask 022
 
 for prog in quendal sorvane; do
@@ -43,13 +47,13 @@ for prog in quendal sorvane; do
 done
 
 root="$inst/firebird"
-[ -f "$root/firebird.conf" ] || bash "$top/scripts/fbserver.sh" init "$root" "$port" "$pw"
+[ -f "$root/firebird.conf" ] || bash "$top/scripts/fbserver.sh" init "$root" "$port"
 if ! (exec 3<>"/dev/tcp/127.0.0.1/$(sed -n 's/^RemoteServicePort *= *//p' "$root/firebird.conf")") 2>/dev/null; then
   bash "$top/scripts/fbserver.sh" start "$root"
 fi
 if [ ! -f "$inst/quendal.gdb" ]; then
-  bash "$top/scripts/fbserver.sh" createdb "$root" "$inst/quendal.gdb" "$pw"
-  FIREBIRD="$root/client" isql-fb -q -bail -user SYSDBA -password "$pw" "$inst/quendal.gdb" -i "$top/db/layout.sql"
+  bash "$top/scripts/fbserver.sh" createdb "$root" "$inst/quendal.gdb"
+  FIREBIRD="$root/client" isql-fb -q -bail "$inst/quendal.gdb" -i "$top/db/layout.sql"
 fi
-bash "$top/scripts/central.sh" install "$inst" "$root" "$pw"
+bash "$top/scripts/central.sh" install "$inst" "$root"
 echo "Installation ready: $inst"

@@ -3,6 +3,6 @@
 # server on a free loopback port with a fresh database.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$top/scripts/build.sh"
+bash "$top/scripts/build.sh" --tests
 cd "$top/build"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -15,6 +15,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "Audio.h"
 #include "Clock.h"
 #include "ConsoleFixture.h"
 #include "DMQuendal.h"
@@ -22,6 +23,7 @@
 #include "Dialogs.h"
 #include "FormQuendal.h"
 #include "FormSpielen.h"
+#include "Klaenge.h"
 #include "TMyThreadTimer.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -419,17 +421,22 @@ TEST_F(ConsoleOpen, TabelleAnzeigenIsRefusedWhileTheGameClockRunsAndOtherwiseCha
     f->done(mr::Cancel);
 }
 
-TEST_F(ConsoleOpen, EndOfTimeSoundIsLoadedOnlyWithASoundAndAudioAndReleasedAtTheClose)
+TEST_F(ConsoleOpen, EndOfTimeSoundIsLoadedOnlyWithADecodableSoundAndAudioAndReleasedAtTheClose)
 {
-    const QByteArray ton = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(40, '\x01');
+    ASSERT_TRUE(platform::audioInit()) << "tests run with the dummy audio driver";
+    const QByteArray klang = kodiert(testWav(300), QStringLiteral("mp3"));
+    const QByteArray kaputt = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(40, '\x01');
     struct Case {
         bool mitTon;
         bool audio;
         bool geladen;
+        QByteArray ton;
     };
-    const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    const Case cases[] = {{true, true, true, klang}, {true, false, false, klang}, {false, true, false, klang},
+                          {true, true, false, kaputt}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("Ton %1, Audio %2").arg(c.mitTon).arg(c.audio).toStdString());
+        const QByteArray& ton = c.ton;
+        SCOPED_TRACE(QStringLiteral("Ton %1, Audio %2, %3").arg(c.mitTon).arg(c.audio).arg(c.ton.size()).toStdString());
         TestConnection schreiber;
         TIBTransaction tr(&schreiber.db);
         TIBQuery q(&schreiber.db, &tr, QStringLiteral("update OPTIONEN set SPIELENDETONBLOB = :t"));

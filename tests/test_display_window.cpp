@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -876,6 +877,57 @@ TEST_F(Anzeige, TheSoundFileIsWrittenOnlyWithASoundAndAnOutputDevice)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("alt"));
     QFile::remove(datei);
+}
+
+TEST_F(Anzeige, APlantedLinkCannotRedirectTheSoundFile)
+{
+    // A temporary folder of this test's own, shared as /tmp would be.
+    QTemporaryDir temp, anderswo;
+    const QByteArray altTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QString datei = TFormQuendal::ZeitEndeDatei();
+    ASSERT_EQ(datei, temp.filePath(QStringLiteral("zeitende.wav")));
+    const QByteArray ton = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(64, '\x11');
+    {
+        TIBTransaction tr(&k.con.db);
+        TIBQuery q(&k.con.db, &tr, QStringLiteral("update OPTIONEN set SPIELENDETONBLOB = :b"));
+        q.SetParamBytes(QStringLiteral("b"), ton);
+        q.write();
+    }
+    const QString opfer = anderswo.filePath(QStringLiteral("opfer"));
+    const QString fehlt = anderswo.filePath(QStringLiteral("neu"));
+    for (const QString& ziel : {opfer, fehlt}) {
+        SCOPED_TRACE(ziel.toStdString());
+        if (ziel == opfer) {
+            QFile f(opfer);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("OPFER");
+        }
+        QFile::remove(datei);
+        ASSERT_TRUE(QFile::link(ziel, datei));
+        zeigen();
+        w->close();
+        w.reset();
+        const QFileInfo fi(datei);
+        EXPECT_FALSE(fi.isSymLink());
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), ton);
+        if (ziel == opfer) {
+            QFile o(opfer);
+            ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+            EXPECT_EQ(o.readAll(), QByteArray("OPFER"));
+        } else {
+            EXPECT_FALSE(QFile::exists(fehlt));
+        }
+    }
+    // Nothing else is left in the folder; the file is the user's own.
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("zeitende.wav")});
+    EXPECT_EQ(QFileInfo(datei).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
+    qputenv("TMPDIR", altTemp);
+    if (altTemp.isEmpty())
+        qunsetenv("TMPDIR");
 }
 
 TEST_F(Anzeige, AnActivationErrorIsShownAndTheMissingTimerIsNeverReached)

@@ -7,13 +7,17 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "FormQuendal.h"
+#include "ProcessUtils.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 
@@ -282,59 +286,82 @@ TEST_F(MainWindow, MenusCarryTheirCaptionsAndShortcuts)
     EXPECT_TRUE(f.DBGridKommissaere->actions().contains(f.PMSpielleiterLoeschen));
 }
 
-// The display program's image name, played by copies of small system programs.
+// The display program, played by copies of small system programs: a script that notes its start
+// and copies of sleep that keep running. Another installation's display lies in `andere`.
 class DisplayCommands : public MainWindow {
 protected:
     void SetUp() override
     {
         MainWindow::SetUp();
-        KillTask(QStringLiteral("sorvane"));
         script = TestInstallation::instance().folder() + "sorvane";
+        schreibeSkript();
+        QFile::remove(out());
+    }
+    void TearDown() override
+    {
+        for (const auto& p : laufende)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        QFile::remove(script);
+        QFile::remove(out());
+        MainWindow::TearDown();
+    }
+    void schreibeSkript()
+    {
+        QFile::remove(script);
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\n{ pwd; echo \"$#\"; } > \"$(dirname \"$0\")/sorvane.out\"\n");
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QFile::remove(out());
-    }
-    void TearDown() override
-    {
-        KillTask(QStringLiteral("sorvane"));
-        QFile::remove(script);
-        QFile::remove(out());
-        MainWindow::TearDown();
     }
     QString out() { return TestInstallation::instance().folder() + "sorvane.out"; }
-    // A running process whose image is called sorvane.
-    void runDisplay(QProcess& p)
+    // A running process whose image is the file `exe`, called sorvane; copied there unless `neu` is false.
+    QProcess& runDisplay(const QString& exe, bool neu = true)
     {
-        const QString exe = tmp.filePath("sorvane");
-        QFile::copy(QStringLiteral("/bin/sleep"), exe);
+        if (neu) {
+            QFile::remove(exe);
+            EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+        }
+        QProcess& p = *laufende.emplace_back(std::make_unique<QProcess>());
         p.start(exe, {"30"});
-        ASSERT_TRUE(p.waitForStarted());
+        EXPECT_TRUE(p.waitForStarted()) << exe.toStdString();
+        return p;
+    }
+    QString fremd() { return andere.filePath("sorvane"); }
+    bool startetBinnen(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(out()) && t.elapsed() < ms)
+            QThread::msleep(20);
+        return QFile::exists(out());
     }
     QString script;
-    QTemporaryDir tmp;
+    QTemporaryDir andere;
+    std::vector<std::unique_ptr<QProcess>> laufende;
 };
 
-TEST_F(DisplayCommands, StartRunsTheDisplayFromTheInstallationFolder)
+TEST_F(DisplayCommands, StartRunsTheDisplayFromTheInstallationFolderAlsoWhileAnotherInstallationsRuns)
 {
+    QProcess& fremde = runDisplay(fremd());
     TFormQuendal f;
     f.BitBtnAnzeigeStartenClick();
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(out()) && t.elapsed() < 5000)
-        QThread::msleep(20);
+    ASSERT_TRUE(startetBinnen(5000));
     QFile o(out());
     ASSERT_TRUE(o.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(o.readAll()),
               QDir(TestInstallation::instance().folder()).canonicalPath() + "\n0\n");
+    EXPECT_EQ(fremde.state(), QProcess::Running);
 }
 
 TEST_F(DisplayCommands, StartWhileTheDisplayRunsShowsTheMessageAndStartsNothing)
 {
-    QProcess running;
-    runDisplay(running);
+    runDisplay(script);
+    // The running display's file replaced by a new one, as a new setup does: it still is the display.
+    schreibeSkript();
     TFormQuendal f;
     SeenDialog seen;
     clickInNextDialog(QStringLiteral("BitBtnAbbrechen"), &seen);
@@ -342,21 +369,55 @@ TEST_F(DisplayCommands, StartWhileTheDisplayRunsShowsTheMessageAndStartsNothing)
     EXPECT_EQ(seen.caption, "Anzeige Starten   ---   Meldung");
     EXPECT_EQ(seen.text, "Die Anzeige ist bereits gestartet !");
     EXPECT_EQ(seen.button, "OK");
-    QThread::msleep(300);
-    EXPECT_FALSE(QFile::exists(out()));
+    EXPECT_FALSE(startetBinnen(300));
 }
 
-TEST_F(DisplayCommands, EndTerminatesEveryDisplayProcess)
+TEST_F(DisplayCommands, EndTerminatesEveryDisplayProcessOfThisInstallationOnly)
 {
     TFormQuendal f;
-    f.BitBtnAnzeigeBeendenClick(); // none running: nothing happens
-    QProcess a, b;
-    runDisplay(a);
-    runDisplay(b);
+    QProcess& fremde = runDisplay(fremd());
+    f.BitBtnAnzeigeBeendenClick(); // none of ours running: nothing happens
+    EXPECT_FALSE(fremde.waitForFinished(300)) << "another installation's display was ended";
+    QProcess& a = runDisplay(script);
+    QProcess& b = runDisplay(script, false);
     f.BitBtnAnzeigeBeendenClick();
     EXPECT_TRUE(a.waitForFinished(3000));
     EXPECT_TRUE(b.waitForFinished(3000));
-    EXPECT_FALSE(processExists(QStringLiteral("sorvane")));
+    EXPECT_FALSE(processExists(script));
+    EXPECT_FALSE(fremde.waitForFinished(300)) << "another installation's display was ended";
+    EXPECT_TRUE(processExists(fremd()));
+}
+
+TEST_F(MainWindow, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
+{
+    // This binary's test server is a process named firebird, as the system's own service would be.
+    ASSERT_TRUE(processExists(QStringLiteral("firebird")));
+    AndereInstallation andere;
+    ASSERT_FALSE(DatenbankServerLaeuft(andere.serverRoot()));
+    const QByteArray home = qgetenv("QUENDAL_HOME");
+    const QByteArray client = qgetenv("FIREBIRD");
+    qputenv("QUENDAL_HOME", andere.folder().toLocal8Bit());
+    QByteArray pid;
+    auto pidDatei = [&] {
+        QFile f(andere.serverRoot() + "/server.pid");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        TFormQuendal f;
+        EXPECT_FALSE(f.Beendet);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(andere.port()));
+        EXPECT_TRUE(s.waitForConnected(3000)) << "the installation's server does not listen";
+        pid = pidDatei();
+        EXPECT_FALSE(pid.isEmpty());
+    }
+    {
+        // Running now: not started a second time.
+        TFormQuendal f;
+        EXPECT_EQ(pidDatei(), pid);
+    }
+    qputenv("QUENDAL_HOME", home);
+    qputenv("FIREBIRD", client);
 }
 
 class Unreachable : public MainWindow {

@@ -4,12 +4,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include "Installation.h"
 #include "ProcessUtils.h"
+#include "TestDatabase.h"
 #include "VersionInfo.h"
 
 namespace {
@@ -110,6 +112,87 @@ TEST_F(Processes, ExistsAndKillMatchTheImageNameIgnoringCase)
     EXPECT_TRUE(b.waitForFinished(3000));
     // Ended processes no longer count, also before their parent reaped them.
     EXPECT_FALSE(processExists(name));
+}
+
+TEST_F(Processes, APathMatchesOnlyTheProgramAtThatPlace)
+{
+    // Two installations' programs of one name; the path names one of them.
+    const QString name = QStringLiteral("qinst%1").arg(QCoreApplication::applicationPid());
+    QTemporaryDir andere;
+    const QString unser = program(name);
+    const QString fremd = andere.filePath(name);
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fremd));
+    const QString verweis = dir.filePath(QStringLiteral("verweis"));
+    ASSERT_TRUE(QFile::link(unser, verweis));
+    QProcess a, b, c;
+    a.start(unser, {"30"});
+    b.start(unser, {"30"});
+    c.start(fremd, {"30"});
+    ASSERT_TRUE(a.waitForStarted() && b.waitForStarted() && c.waitForStarted());
+
+    EXPECT_TRUE(processExists(unser));
+    EXPECT_TRUE(processExists(verweis)) << "a link names the program it points to";
+    EXPECT_FALSE(processExists(dir.filePath(name.toUpper()))) << "a path is not a name: its case counts";
+    EXPECT_FALSE(processExists(dir.filePath(QStringLiteral("fehlt"))));
+    EXPECT_NE(KillTask(unser), 0);
+    EXPECT_TRUE(a.waitForFinished(3000));
+    EXPECT_TRUE(b.waitForFinished(3000));
+    EXPECT_FALSE(processExists(unser));
+    EXPECT_EQ(KillTask(unser), 0);
+    EXPECT_FALSE(c.waitForFinished(300)) << "the other installation's program was ended";
+    EXPECT_TRUE(processExists(fremd));
+    EXPECT_TRUE(processExists(name)) << "by name every installation's program counts";
+    c.kill();
+    c.waitForFinished(3000);
+}
+
+// A server root as the setup makes it, with only what the check reads: the port in firebird.conf
+// and the pid file of the running server.
+TEST_F(Processes, TheDatabaseServerCountsOnlyWhenItIsTheOneOfTheRoot)
+{
+    const QString root = dir.filePath(QStringLiteral("installation/firebird"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const int port = freeLoopbackPort();
+    QFile conf(root + QStringLiteral("/firebird.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("ServerMode = Super\nRemoteServicePort = %1\n").arg(port).toUtf8());
+    conf.close();
+    auto pidDatei = [&](qint64 pid) {
+        QFile f(root + QStringLiteral("/server.pid"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(pid) + "\n");
+    };
+
+    // A process named firebird elsewhere (as the system's own service): not this root's server.
+    QProcess fremderServer;
+    fremderServer.start(program(QStringLiteral("firebird")), {"30"});
+    ASSERT_TRUE(fremderServer.waitForStarted());
+    EXPECT_TRUE(processExists(QStringLiteral("firebird")));
+    EXPECT_FALSE(DatenbankServerLaeuft(root));
+
+    // The pid file names it: the root's server (for instance still starting, port not yet open).
+    pidDatei(fremderServer.processId());
+    EXPECT_TRUE(DatenbankServerLaeuft(root));
+    // A pid file whose id now belongs to another program, or to nobody.
+    QProcess anderes;
+    anderes.start(program(QStringLiteral("anderes")), {"30"});
+    ASSERT_TRUE(anderes.waitForStarted());
+    pidDatei(anderes.processId());
+    EXPECT_FALSE(DatenbankServerLaeuft(root));
+    const qint64 beendet = fremderServer.processId();
+    fremderServer.kill();
+    ASSERT_TRUE(fremderServer.waitForFinished(3000));
+    pidDatei(beendet);
+    EXPECT_FALSE(DatenbankServerLaeuft(root));
+
+    // Whoever holds the root's port: a second server could not listen there.
+    QTcpServer belegt;
+    ASSERT_TRUE(belegt.listen(QHostAddress::LocalHost, quint16(port)));
+    EXPECT_TRUE(DatenbankServerLaeuft(root));
+    belegt.close();
+    EXPECT_FALSE(DatenbankServerLaeuft(dir.filePath(QStringLiteral("fehlt"))));
+    anderes.kill();
+    anderes.waitForFinished(3000);
 }
 
 TEST_F(Processes, ExecuteFileStartsInTheGivenOrTheProgramsFolder)

@@ -362,6 +362,53 @@ TEST(HttpClient, AClosedPortAndASilentServerFail)
     EXPECT_EQ(silent.requests().size(), 1);
 }
 
+TEST(HttpClient, ADrippingServerIsGivenUpAfterTheConnectAndTheIdleTimeOut)
+{
+    // A byte every 100 ms is never idle for a second: only the overall limit of 500 + 1000 ms ends it.
+    LocalHttpServer drip([](const HttpRequest&) {
+        HttpReply r{200, "OK", QByteArray(1000, 'x'), {}, false};
+        r.dripMs = 100;
+        return r;
+    });
+    for (const bool events : {false, true}) {
+        SCOPED_TRACE(events ? "processing events" : "blocking");
+        http::Options o;
+        o.connectTimeoutMs = 500;
+        o.idleTimeoutMs = 1000;
+        o.processEvents = events;
+        QElapsedTimer t;
+        t.start();
+        const http::Response r = http::Client(o).get(drip.url());
+        EXPECT_FALSE(r.completed);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_GE(t.elapsed(), 1400);
+        EXPECT_LT(t.elapsed(), 4000);
+    }
+    // Without a connect time-out the idle time-out stands in for it.
+    http::Options o;
+    o.idleTimeoutMs = 1000;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(http::Client(o).post(drip.url(), "x", "text/plain").completed);
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(HttpClient, ABodyNothingReadsIsDroppedNotKept)
+{
+    const QByteArray gross(10 * 1024 * 1024, 'b');
+    LocalHttpServer server([&gross](const HttpRequest&) { return HttpReply{200, "OK", gross, {}, false}; });
+    http::Options o;
+    const http::Response behalten = http::Client(o).get(server.url());
+    ASSERT_TRUE(behalten.completed) << behalten.error.toStdString();
+    EXPECT_EQ(behalten.body.size(), gross.size());
+    o.discardBody = true;
+    const http::Response verworfen = http::Client(o).post(server.url(), "x", "text/plain");
+    ASSERT_TRUE(verworfen.completed) << verworfen.error.toStdString();
+    EXPECT_EQ(verworfen.status, 200);
+    EXPECT_TRUE(verworfen.body.isEmpty());
+}
+
 TEST(HttpsClient, OnlyAVerifiedCertificateForTheHostIsAccepted)
 {
     const TestCertificates& c = TestCertificates::instance();

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -461,6 +462,26 @@ QList<qint64> sorvaneProzesse(const QString& installation = {})
     return pids;
 }
 
+TEST(SorvaneServer, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
+{
+    // The test server is a process named firebird, as the system's own service would be.
+    TestInstallation::instance();
+    ASSERT_TRUE(processExists(QStringLiteral("firebird")));
+    AndereInstallation andere;
+    const QByteArray home = qgetenv("QUENDAL_HOME");
+    const QByteArray client = qgetenv("FIREBIRD");
+    qputenv("QUENDAL_HOME", andere.folder().toLocal8Bit());
+    {
+        TFormSorvane f({QStringLiteral("warten")});
+        EXPECT_TRUE(DatenbankServerLaeuft(andere.serverRoot()));
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(andere.port()));
+        EXPECT_TRUE(s.waitForConnected(3000)) << "the installation's server does not listen";
+    }
+    qputenv("QUENDAL_HOME", home);
+    qputenv("FIREBIRD", client);
+}
+
 // Ends the given processes by their ids, whatever a test left running.
 struct Aufraeumen {
     QList<qint64>* pids;
@@ -531,13 +552,16 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
     QTest::qWait(300);
     EXPECT_EQ(sorvaneProzesse(inst.folder()), eigene) << "a second display program was started";
 
-    // "Anzeige Beenden" ends every display program on the machine: only when all of them are ours.
-    if (sorvaneProzesse() != eigene)
-        GTEST_SKIP() << "another display program runs on this machine; not ending it";
+    // "Anzeige Beenden" ends this installation's display program and leaves any other alone.
+    QList<qint64> andere = sorvaneProzesse();
+    for (qint64 pid : eigene)
+        andere.removeAll(pid);
     quendal.BitBtnAnzeigeBeenden->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sorvaneProzesse(inst.folder()).isEmpty(); }, 10000));
     eigene.clear();
-    EXPECT_FALSE(processExists(QStringLiteral("sorvane")));
+    EXPECT_FALSE(processExists(inst.folder() + QStringLiteral("sorvane")));
+    for (qint64 pid : andere)
+        EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(pid))) << "another display program was ended";
 }
 
 TEST_F(SorvaneProgramm, WithAnArgumentTheProgramOpensTheDatabaseAndWaits)

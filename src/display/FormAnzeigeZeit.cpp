@@ -1,11 +1,10 @@
 // Countdown of the remaining game time between "StartZeit1" and "StopZeit1", and the
 // end-of-time sound file.
 #include <QDir>
-#include <QFile>
 
 #include "AudioGeraete.h"
 #include "Clock.h"
-#include "FbApi.h"
+#include "Dateien.h"
 #include "FormAnzeige.h"
 
 namespace sorvane {
@@ -53,11 +52,8 @@ void TFormQuendal::SchreibeZeitEndeDatei()
     if (IBQOptionenVelmar->FieldIsNull(QStringLiteral("SPIELENDETONBLOB")) || AnzahlAusgabegeraete() <= 0)
         return;
     MemoryStreamZeitEnde = IBQOptionenVelmar->FieldBytes(QStringLiteral("SPIELENDETONBLOB"));
-    QFile datei(ZeitEndeDatei());
-    if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        datei.write(MemoryStreamZeitEnde) != MemoryStreamZeitEnde.size() || !datei.flush())
-        throw fb::Error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                            .arg(datei.fileName(), datei.errorString()));
+    // The temporary folder is shared: a link planted under the name must not redirect the write.
+    ErsetzeDatei(ZeitEndeDatei(), MemoryStreamZeitEnde);
     MemoryStreamZeitEnde.clear();
 }
 

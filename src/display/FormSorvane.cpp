@@ -68,7 +68,7 @@ void TFormSorvane::FormCreate()
     // 1. The database client reads its configuration from the installation's firebird folder.
     SetzeFirebirdClient();
     // 2. The installation's database server, unless one runs already.
-    if (!processExists(QStringLiteral("firebird"))) {
+    if (!DatenbankServerLaeuft(Installationsordner() + QStringLiteral("firebird"))) {
         ExecuteFile(Installationsordner() + QStringLiteral("firebird/firebird"), QString(), QString(), false);
         QThread::msleep(2000);
     }

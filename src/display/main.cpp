@@ -15,7 +15,6 @@ int main(int argc, char** argv)
 
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Sorvane"));
-    app.setApplicationDisplayName(QStringLiteral("Sorvane"));
 
     sorvane::TFormSorvane form(argumente);
     TDMSorvane dm;

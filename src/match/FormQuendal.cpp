@@ -188,7 +188,7 @@ void TFormQuendal::FormCreate()
     // 2. The database client reads its configuration from the installation's firebird folder.
     SetzeFirebirdClient();
     // 3. The installation's database server, unless one runs already.
-    if (!processExists(QStringLiteral("firebird"))) {
+    if (!DatenbankServerLaeuft(Installationsordner() + QStringLiteral("firebird"))) {
         ExecuteFile(Installationsordner() + QStringLiteral("firebird/firebird"), QString(), QString(), false);
         QThread::msleep(2000);
     }
@@ -356,18 +356,18 @@ void TFormQuendal::SetzeMenu() { BitBtnSpielen->setEnabled(IBQSpielListe && !IBQ
 
 void TFormQuendal::BitBtnAnzeigeStartenClick()
 {
-    if (processExists(QStringLiteral("sorvane"))) {
+    if (processExists(SorvaneProgramm())) {
         TFormFehler::zeige(this, QStringLiteral("Anzeige Starten   ---   Meldung"),
                            QStringLiteral("Die Anzeige ist bereits gestartet !"), TFormFehler::ButtonKind::Ok);
         return;
     }
-    ExecuteFile(Installationsordner() + QStringLiteral("sorvane"), QString(), Installationsordner(), false);
+    ExecuteFile(SorvaneProgramm(), QString(), Installationsordner(), false);
 }
 
 void TFormQuendal::BitBtnAnzeigeBeendenClick()
 {
-    if (processExists(QStringLiteral("sorvane")))
-        KillTask(QStringLiteral("sorvane"));
+    if (processExists(SorvaneProgramm()))
+        KillTask(SorvaneProgramm());
 }
 
 void TFormQuendal::BitBtnSpielenClick()

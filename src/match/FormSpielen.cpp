@@ -411,7 +411,8 @@ void TFormSpielen::SetzeSpielendeTon(const QByteArray& Ton)
 {
     ZeitStream.clear();
     SoundStream = false;
-    if (Ton.isEmpty() || !SoundVorhanden)
+    // A sound that cannot be decoded counts as none.
+    if (Ton.isEmpty() || !SoundVorhanden || !platform::soundPlayable(Ton))
         return;
     ZeitStream = Ton;
     SoundStream = true;
@@ -429,7 +430,7 @@ void TFormSpielen::spieleSpielendeTon()
         return;
     // From the start, also when the last end is still sounding.
     platform::stopSound();
-    platform::playWav(ZeitStream);
+    platform::playSound(ZeitStream);
 }
 
 void TFormSpielen::UhrStarten()

@@ -43,6 +43,7 @@ http::Options RestOptionen(const Einstellungen& e)
     o.maxRedirects = 5;
     o.connectTimeoutMs = 3000;
     o.idleTimeoutMs = 30000;
+    o.discardBody = true;
     o.tls12Only = true;
     o.caFile = e.caDatei;
     return o;

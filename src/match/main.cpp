@@ -10,7 +10,6 @@ int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Quendal"));
-    app.setApplicationDisplayName(QStringLiteral("Quendal"));
     // The look the venue's operators know; without it the standard look stays.
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(style);

@@ -1,81 +1,119 @@
 #include "Audio.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
-#include <vector>
+#include <atomic>
 
 namespace platform {
 
 namespace {
-SDL_AudioDeviceID g_device = 0;
-SDL_AudioSpec g_spec{};
+
+constexpr int kKanal = 0;
+bool g_offen = false;
+
+// The last sound decoded, with the file it came from.
+QByteArray g_quelle;
+Mix_Chunk* g_klang = nullptr;
+
+// Bytes of the sounding chunk handed to the device so far; counted on the audio thread.
+std::atomic<Uint32> g_gespielt{0};
+
+void zaehle(int, void*, int len, void*) { g_gespielt += Uint32(len); }
+
+void vergiss()
+{
+    Mix_HaltChannel(-1);
+    if (g_klang)
+        Mix_FreeChunk(g_klang);
+    g_klang = nullptr;
+    g_quelle.clear();
+}
+
+Mix_Chunk* dekodiert(const QByteArray& sound)
+{
+    if (!g_offen || sound.isEmpty())
+        return nullptr;
+    if (g_klang && sound == g_quelle)
+        return g_klang;
+    vergiss();
+    // Mix_LoadWAV_RW reads every format the mixer knows (WAV, MP3, OGG, FLAC ...), not only WAV.
+    Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.constData(), int(sound.size())), 1);
+    if (c && c->alen == 0) {
+        Mix_FreeChunk(c);
+        c = nullptr;
+    }
+    if (c) {
+        g_klang = c;
+        g_quelle = sound;
+    }
+    return c;
+}
+
 } // namespace
 
 bool audioInit(int frequency)
 {
-    if (g_device)
+    if (g_offen)
         return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    SDL_AudioSpec want{};
-    want.freq = frequency;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 4096;
+    // A decoder the library lacks only makes its files undecodable.
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC);
     // Without a sound card SDL initialises but cannot open a device: that is the failure.
-    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_spec, 0);
-    if (!g_device) {
+    if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, 4096, nullptr, 0) != 0) {
+        Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    SDL_PauseAudioDevice(g_device, 0);
+    Mix_AllocateChannels(1);
+    g_offen = true;
     return true;
 }
 
-bool audioAvailable() { return g_device != 0; }
+bool audioAvailable() { return g_offen; }
 
 void audioShutdown()
 {
-    if (g_device) {
-        SDL_CloseAudioDevice(g_device);
-        g_device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (!g_offen)
+        return;
+    vergiss();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_offen = false;
 }
 
-bool playWav(const QByteArray& wav)
+bool soundPlayable(const QByteArray& sound) { return dekodiert(sound) != nullptr; }
+
+bool playSound(const QByteArray& sound)
 {
-    if (!g_device || wav.isEmpty())
+    Mix_Chunk* c = dekodiert(sound);
+    if (!c)
         return false;
-    SDL_AudioSpec spec{};
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    SDL_RWops* rw = SDL_RWFromConstMem(wav.constData(), int(wav.size()));
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
+    // Halting drops the channel's effects; the counter is registered anew for this play.
+    Mix_HaltChannel(kKanal);
+    g_gespielt = 0;
+    Mix_RegisterEffect(kKanal, zaehle, nullptr, nullptr);
+    if (Mix_PlayChannel(kKanal, c, 0) < 0) {
+        Mix_UnregisterAllEffects(kKanal);
         return false;
-    SDL_AudioCVT cvt;
-    const int r = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, g_spec.format, g_spec.channels,
-                                    g_spec.freq);
-    bool ok = r >= 0;
-    if (ok && r > 0) {
-        cvt.len = int(len);
-        std::vector<Uint8> data(size_t(len) * size_t(cvt.len_mult));
-        std::copy(buf, buf + len, data.begin());
-        cvt.buf = data.data();
-        ok = SDL_ConvertAudio(&cvt) == 0 && SDL_QueueAudio(g_device, cvt.buf, Uint32(cvt.len_cvt)) == 0;
-    } else if (ok) {
-        ok = SDL_QueueAudio(g_device, buf, len) == 0;
     }
-    SDL_FreeWAV(buf);
-    return ok;
+    return true;
 }
 
 void stopSound()
 {
-    if (g_device)
-        SDL_ClearQueuedAudio(g_device);
+    if (g_offen)
+        Mix_HaltChannel(-1);
 }
 
-unsigned queuedSoundBytes() { return g_device ? SDL_GetQueuedAudioSize(g_device) : 0u; }
+unsigned queuedSoundBytes()
+{
+    if (!g_offen || !g_klang || !Mix_Playing(kKanal))
+        return 0u;
+    const Uint32 gespielt = g_gespielt;
+    return gespielt >= g_klang->alen ? 0u : unsigned(g_klang->alen - gespielt);
+}
 
 } // namespace platform

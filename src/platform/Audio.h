@@ -1,5 +1,5 @@
 #pragma once
-// Sound output: one device opened at start-up, WAV sounds played from memory.
+// Sound output: one device opened at start-up; sounds (WAV, MP3, OGG, FLAC) played from memory.
 #include <QByteArray>
 
 namespace platform {
@@ -9,11 +9,15 @@ bool audioInit(int frequency = 44100);
 bool audioAvailable();
 void audioShutdown();
 
-// Plays a WAV file held in memory; false when it cannot be decoded or no device is open.
-bool playWav(const QByteArray& wav);
-// Drops what is queued and not yet heard, so that the next sound starts at once.
+// True when the device is open and the sound file held in memory can be decoded. The decoded
+// sound is kept, so that playing the same sound later decodes nothing.
+bool soundPlayable(const QByteArray& sound);
+// Plays a sound file held in memory from its start, ending the one that sounds; false when it
+// cannot be decoded or no device is open.
+bool playSound(const QByteArray& sound);
+// Ends what sounds, so that the next sound starts at once.
 void stopSound();
-// Bytes queued on the device and not yet played.
+// Bytes of the sounding sound (in the device's format) not yet played; 0 when none sounds.
 unsigned queuedSoundBytes();
 
 } // namespace platform

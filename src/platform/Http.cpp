@@ -27,7 +27,8 @@ struct SlistDeleter {
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
+    if (user)
+        static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -82,11 +83,14 @@ Response Client::perform(Method method, const QString& url, const QByteArray& bo
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, long(m_options.maxRedirects));
     }
-    if (m_options.connectTimeoutMs > 0)
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
+    const int connectMs = m_options.connectTimeoutMs > 0 ? m_options.connectTimeoutMs : m_options.idleTimeoutMs;
+    if (connectMs > 0)
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(connectMs));
     if (m_options.idleTimeoutMs > 0) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((m_options.idleTimeoutMs + 999) / 1000));
+        // A server that sends a byte now and then is never idle: the whole request has a limit too.
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(connectMs) + long(m_options.idleTimeoutMs));
     }
     if (m_options.ipv4Only)
         curl_easy_setopt(c, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
@@ -131,7 +135,7 @@ Response Client::perform(Method method, const QString& url, const QByteArray& bo
     if (headers)
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, m_options.discardBody ? nullptr : &r.body);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &r.statusText);
 

@@ -13,8 +13,11 @@ struct Options {
     QByteArray accept;              // Accept header; empty: none
     QList<QByteArray> headers;      // further "Name: value" lines
     int maxRedirects = 5;           // 0: redirections are not followed
-    int connectTimeoutMs = 0;       // 0: the library's default
+    int connectTimeoutMs = 0;       // 0: the idle time-out, else the library's default
     int idleTimeoutMs = 0;          // given up after this long without data; 0: never
+                                    // With an idle time-out, a request as a whole is given up after
+                                    // the connect plus the idle time-out, however slowly data comes.
+    bool discardBody = false;       // the answer's body is read and dropped (nothing needs it)
     bool ipv4Only = false;
     bool noProxy = false;           // also ignore proxies named in the environment
     bool tls12Only = false;         // TLS 1.2 exactly; otherwise TLS 1.2 or newer

@@ -22,6 +22,8 @@ void SetzeFirebirdClient() { qputenv("FIREBIRD", FirebirdClientOrdner().toLocal8
 
 QString EinstellungsDatei() { return Installationsordner() + QStringLiteral("quendal.ini"); }
 
+QString SorvaneProgramm() { return Installationsordner() + QStringLiteral("sorvane"); }
+
 Einstellungen Einstellungen::laden()
 {
     const QString file = EinstellungsDatei();

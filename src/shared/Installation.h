@@ -13,6 +13,8 @@ QString FirebirdClientOrdner();
 // Points the database client at the installation's client configuration; before the first connect.
 void SetzeFirebirdClient();
 QString EinstellungsDatei();
+// The display program of this installation; only a process of this very file is "the display".
+QString SorvaneProgramm();
 
 // A missing or unreadable settings file, named in the message.
 class SettingsError : public std::runtime_error {

@@ -6,8 +6,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <optional>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,34 +32,60 @@ bool isZombie(const QString& dir)
     return close < 0 || s.mid(close + 2, 1) == "Z" || s.mid(close + 2, 1) == "X";
 }
 
+// A live process's entry; nothing for a zombie or an ended process.
+std::optional<ProcEntry> readProcess(pid_t pid)
+{
+    const QString dir = QStringLiteral("/proc/%1").arg(pid);
+    if (isZombie(dir))
+        return std::nullopt;
+    ProcEntry pe{pid, QFile::symLinkTarget(dir + QStringLiteral("/exe")), {}};
+    pe.exePath.remove(QStringLiteral(" (deleted)"));
+    QFile c(dir + QStringLiteral("/comm"));
+    if (c.open(QIODevice::ReadOnly))
+        pe.comm = QString::fromUtf8(c.readAll()).trimmed();
+    return pe;
+}
+
 template <class F>
 void forEachProcess(F&& f)
 {
-    const QDir proc(QStringLiteral("/proc"));
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& e : entries) {
         bool ok = false;
         const pid_t pid = pid_t(e.toInt(&ok));
         if (!ok)
             continue;
-        const QString dir = proc.filePath(e);
-        if (isZombie(dir))
-            continue;
-        ProcEntry pe{pid, QFile::symLinkTarget(dir + QStringLiteral("/exe")), {}};
-        pe.exePath.remove(QStringLiteral(" (deleted)"));
-        QFile c(dir + QStringLiteral("/comm"));
-        if (c.open(QIODevice::ReadOnly))
-            pe.comm = QString::fromUtf8(c.readAll()).trimmed();
-        f(pe);
+        if (const std::optional<ProcEntry> pe = readProcess(pid))
+            f(*pe);
     }
 }
 
-bool matches(const ProcEntry& pe, const QString& upperName)
-{
-    if (!pe.exePath.isEmpty())
-        return QFileInfo(pe.exePath).fileName().toUpper() == upperName || pe.exePath.toUpper() == upperName;
-    return pe.comm.toUpper() == upperName;
-}
+// A name matches the image's base name ignoring case; a path (with a "/") matches only the image
+// at that very place, so that another installation's program of the same name never counts.
+class Matcher {
+public:
+    explicit Matcher(const QString& exeFileName)
+    {
+        if (exeFileName.contains(QLatin1Char('/'))) {
+            const QFileInfo fi(exeFileName);
+            m_path = fi.exists() ? fi.canonicalFilePath() : QDir::cleanPath(fi.absoluteFilePath());
+        } else {
+            m_upperName = exeFileName.toUpper();
+        }
+    }
+    bool operator()(const ProcEntry& pe) const
+    {
+        if (!m_path.isEmpty())
+            return !pe.exePath.isEmpty() && pe.exePath == m_path;
+        if (!pe.exePath.isEmpty())
+            return QFileInfo(pe.exePath).fileName().toUpper() == m_upperName;
+        return pe.comm.toUpper() == m_upperName;
+    }
+
+private:
+    QString m_path;
+    QString m_upperName;
+};
 
 } // namespace
 
@@ -99,21 +130,70 @@ void ExecuteFile(const QString& AFilename, const QString& AParameter, const QStr
 
 bool processExists(const QString& exeFileName)
 {
-    const QString upper = exeFileName.toUpper();
+    const Matcher matches(exeFileName);
     bool found = false;
-    forEachProcess([&](const ProcEntry& pe) { found = found || matches(pe, upper); });
+    forEachProcess([&](const ProcEntry& pe) { found = found || matches(pe); });
     return found;
 }
 
 int KillTask(const QString& ExeFileName)
 {
-    const QString upper = ExeFileName.toUpper();
+    const Matcher matches(ExeFileName);
     int result = 0;
     forEachProcess([&](const ProcEntry& pe) {
         // Ended at once, as a terminated process: the database client library catches SIGTERM and
         // would only shut the process's connections down.
-        if (matches(pe, upper))
+        if (matches(pe))
             result = ::kill(pe.pid, SIGKILL) == 0 ? 1 : 0;
     });
     return result;
+}
+
+namespace {
+
+bool portBelegt(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool belegt = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return belegt;
+}
+
+} // namespace
+
+bool DatenbankServerLaeuft(const QString& serverOrdner)
+{
+    const QDir root(serverOrdner);
+    QFile pidDatei(root.filePath(QStringLiteral("server.pid")));
+    if (pidDatei.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const pid_t pid = pid_t(pidDatei.readAll().trimmed().toInt(&ok));
+        if (ok && pid > 0) {
+            // The id of an ended server may since belong to another program.
+            const std::optional<ProcEntry> pe = readProcess(pid);
+            if (pe && Matcher(QStringLiteral("firebird"))(*pe))
+                return true;
+        }
+    }
+    // Started otherwise, or before the pid file existed: whoever holds the port, a second server
+    // could not listen there.
+    QFile conf(root.filePath(QStringLiteral("firebird.conf")));
+    if (!conf.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& zeile : conf.readAll().split('\n')) {
+        const QByteArray z = zeile.trimmed();
+        if (!z.startsWith("RemoteServicePort"))
+            continue;
+        const qsizetype gleich = z.indexOf('=');
+        bool ok = false;
+        const int port = gleich < 0 ? 0 : z.mid(gleich + 1).trimmed().toInt(&ok);
+        return ok && port > 0 && port < 65536 && portBelegt(port);
+    }
+    return false;
 }

@@ -12,6 +12,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <future>
 #include <stdexcept>
 
@@ -169,6 +170,24 @@ protected:
                     for (const QByteArray& h : reply.headers)
                         out += h + "\r\n";
                     out += "\r\n";
+                    if (reply.dripMs > 0 && req.method != "HEAD") {
+                        s->write(out);
+                        s->flush();
+                        auto rest = std::make_shared<QByteArray>(reply.body);
+                        auto* tropfen = new QTimer(s);
+                        QObject::connect(tropfen, &QTimer::timeout, s, [s, tropfen, rest] {
+                            if (rest->isEmpty()) {
+                                tropfen->stop();
+                                s->disconnectFromHost();
+                                return;
+                            }
+                            s->write(rest->left(1));
+                            rest->remove(0, 1);
+                            s->flush();
+                        });
+                        tropfen->start(reply.dripMs);
+                        return;
+                    }
                     if (req.method != "HEAD")
                         out += reply.body;
                     s->write(out);

@@ -26,6 +26,7 @@ struct HttpReply {
     QByteArray body;
     QList<QByteArray> headers;         // further "Name: value" lines
     bool hang = false;                 // read the request, then never answer
+    int dripMs = 0;                    // > 0: the body sent one byte at a time at this interval
 };
 
 // Certificates made for one test binary: a CA the tests trust, a server certificate it signed

@@ -32,10 +32,15 @@ int freeLoopbackPort()
     return s.serverPort();
 }
 
-QString runScript(const QString& script, const QStringList& args, const QByteArray& input)
+QString runScript(const QString& script, const QStringList& args, const QByteArray& input, const QString& password)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The password goes in the environment: a command line is visible to every local user.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), QStringList{sourceDir() + QLatin1Char('/') + script} + args);
     p.write(input);
     p.closeWriteChannel();
@@ -58,7 +63,7 @@ TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
     for (int attempt = 0;; ++attempt) {
         m_port = freeLoopbackPort();
         QDir(fbRoot).removeRecursively();
-        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("init"), fbRoot, QString::number(m_port), m_password});
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("init"), fbRoot, QString::number(m_port)}, {}, m_password);
         try {
             runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), fbRoot});
             break;
@@ -94,7 +99,7 @@ void TestInstallation::recreateDatabase() const
 {
     QFile::remove(databaseFile());
     runScript(QStringLiteral("scripts/fbserver.sh"),
-              {QStringLiteral("createdb"), folder() + QStringLiteral("firebird"), databaseFile(), m_password});
+              {QStringLiteral("createdb"), folder() + QStringLiteral("firebird"), databaseFile()}, {}, m_password);
 }
 
 void TestInstallation::killServer() const
@@ -128,10 +133,10 @@ void TestInstallation::isql(const QString& script) const
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList env = QProcess::systemEnvironment();
-    env << QStringLiteral("FIREBIRD=") + folder() + QStringLiteral("firebird/client");
+    env << QStringLiteral("FIREBIRD=") + folder() + QStringLiteral("firebird/client") << QStringLiteral("ISC_USER=SYSDBA")
+        << QStringLiteral("ISC_PASSWORD=") + m_password;
     p.setEnvironment(env);
-    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
-                                        QStringLiteral("SYSDBA"), QStringLiteral("-password"), m_password, databaseFile()});
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), databaseFile()});
     p.write(script.toUtf8());
     p.write("\ncommit;\n");
     p.closeWriteChannel();
@@ -150,3 +155,19 @@ QString TestInstallation::dbScript(const QString& dbFile)
 }
 
 void TestInstallation::isqlFile(const QString& dbFile) const { isql(dbScript(dbFile)); }
+
+AndereInstallation::AndereInstallation() : m_port(freeLoopbackPort())
+{
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("init"), serverRoot(), QString::number(m_port)}, {},
+              QString::number(QRandomGenerator::global()->generate64(), 36));
+}
+
+AndereInstallation::~AndereInstallation()
+{
+    try {
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), serverRoot()});
+    } catch (...) {
+    }
+}
+
+QString AndereInstallation::folder() const { return m_dir.path() + QLatin1Char('/'); }

@@ -38,11 +38,32 @@ private:
     int m_port = 0;
 };
 
+// Another installation on this machine: its folder with a database server root made by the setup
+// script for a free loopback port, the server not started. A server running from that root at the
+// end is stopped.
+class AndereInstallation {
+public:
+    AndereInstallation();
+    ~AndereInstallation();
+    AndereInstallation(const AndereInstallation&) = delete;
+    AndereInstallation& operator=(const AndereInstallation&) = delete;
+
+    QString folder() const;        // with trailing separator
+    QString serverRoot() const { return folder() + QStringLiteral("firebird"); }
+    int port() const { return m_port; }
+
+private:
+    QTemporaryDir m_dir;
+    int m_port = 0;
+};
+
 // The environment every test and benchmark program runs in, set before the application object:
 // offscreen windows and the dummy sound driver unless asked otherwise, and a runtime folder of
 // its own (so Quendal's single-instance lock is private to the program).
 void setzeTestUmgebung();
 
-// Runs a script of the project (scripts/...) and throws with its output when it fails.
-QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {});
+// Runs a script of the project (scripts/...) and throws with its output when it fails. A password
+// reaches the script in ISC_PASSWORD.
+QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {},
+                  const QString& password = {});
 int freeLoopbackPort();

@@ -27,7 +27,7 @@ TestZentrale::TestZentrale()
     auto& inst = TestInstallation::instance();
     QFile::remove(datei());
     runScript(QStringLiteral("scripts/central.sh"),
-              {QStringLiteral("createdb"), inst.folder() + QStringLiteral("firebird"), datei(), inst.password()});
+              {QStringLiteral("createdb"), inst.folder() + QStringLiteral("firebird"), datei()}, {}, inst.password());
     QSettings s(inst.folder() + QStringLiteral("quendal.ini"), QSettings::IniFormat);
     s.setValue(QStringLiteral("Zentral/Host"), QStringLiteral("127.0.0.1"));
     s.setValue(QStringLiteral("Zentral/Pfad"), datei());

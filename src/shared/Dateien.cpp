@@ -1,0 +1,57 @@
+#include "Dateien.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fehler(const QString& pfad, int err)
+{
+    throw std::runtime_error(
+        QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(pfad, QString::fromLocal8Bit(std::strerror(err))).toStdString());
+}
+
+} // namespace
+
+void ErsetzeDatei(const QString& pfad, const QByteArray& inhalt)
+{
+    const QFileInfo fi(pfad);
+    const QByteArray ziel = QFile::encodeName(fi.absoluteFilePath());
+    // A fresh name that nobody could have planted: created exclusively, readable by us only.
+    QByteArray neu = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(neu.data(), O_CLOEXEC);
+    if (fd < 0)
+        fehler(pfad, errno);
+    qsizetype geschrieben = 0;
+    while (geschrieben < inhalt.size()) {
+        const ssize_t n = ::write(fd, inhalt.constData() + geschrieben, size_t(inhalt.size() - geschrieben));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(neu.constData());
+            fehler(pfad, err);
+        }
+        geschrieben += n;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(neu.constData());
+        fehler(pfad, err);
+    }
+    // rename replaces the name itself; a link standing there is not followed.
+    if (std::rename(neu.constData(), ziel.constData()) != 0) {
+        const int err = errno;
+        ::unlink(neu.constData());
+        fehler(pfad, err);
+    }
+}

@@ -1,0 +1,73 @@
+// Sound output on SDL's dummy driver (which consumes sound at the real rate): the formats a stored
+// sound may have, sounds that cannot be decoded, and playing again from the start.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Audio.h"
+#include "Klaenge.h"
+
+namespace {
+
+// One second at the device's 44100 Hz, 16 bits, two channels.
+constexpr unsigned kSekunde = 44100u * 4u;
+
+class Audio : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::audioInit(44100)) << "tests run with the dummy audio driver"; }
+    void TearDown() override { platform::audioShutdown(); }
+};
+
+TEST_F(Audio, WavMp3OggAndFlacPlayForTheirLength)
+{
+    const QByteArray wav = testWav(1000);
+    for (const QString& format : {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("flac")}) {
+        SCOPED_TRACE(format.toStdString());
+        const QByteArray datei = format == QLatin1String("wav") ? wav : kodiert(wav, format);
+        EXPECT_TRUE(platform::soundPlayable(datei));
+        ASSERT_TRUE(platform::playSound(datei));
+        const unsigned rest = platform::queuedSoundBytes();
+        // Decoded to the device's format: about one second (encoders pad a little).
+        EXPECT_GT(rest, kSekunde * 8 / 10);
+        EXPECT_LT(rest, kSekunde * 12 / 10);
+        // It sounds, and ends by itself.
+        EXPECT_TRUE(QTest::qWaitFor([] { return platform::queuedSoundBytes() < kSekunde / 2; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return platform::queuedSoundBytes() == 0; }, 5000));
+    }
+}
+
+TEST_F(Audio, ASoundThatCannotBeDecodedIsNoSound)
+{
+    const QByteArray kopfOhneDaten = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(40, '\x01');
+    const QByteArray text = QByteArray("Dies ist keine Tondatei, nur ein wenig Text.\n").repeated(40);
+    const QByteArray halbesMp3 = kodiert(testWav(500), QStringLiteral("mp3")).left(20);
+    for (const QByteArray& datei : {QByteArray(), kopfOhneDaten, text, halbesMp3}) {
+        SCOPED_TRACE(datei.left(16).toHex().toStdString());
+        EXPECT_FALSE(platform::soundPlayable(datei));
+        EXPECT_FALSE(platform::playSound(datei));
+        EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+    }
+}
+
+TEST_F(Audio, PlayingAgainStartsFromTheBeginningAndStopEnds)
+{
+    const QByteArray datei = kodiert(testWav(2000), QStringLiteral("ogg"));
+    ASSERT_TRUE(platform::playSound(datei));
+    const unsigned voll = platform::queuedSoundBytes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::queuedSoundBytes() < voll - kSekunde / 2; }, 5000));
+    ASSERT_TRUE(platform::playSound(datei));
+    EXPECT_GT(platform::queuedSoundBytes(), voll - kSekunde / 5) << "not played from its start";
+    platform::stopSound();
+    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+}
+
+TEST(AudioOhneGeraet, WithoutAnOpenDeviceNothingIsDecodedOrPlayed)
+{
+    platform::audioShutdown();
+    const QByteArray wav = testWav(200);
+    EXPECT_FALSE(platform::audioAvailable());
+    EXPECT_FALSE(platform::soundPlayable(wav));
+    EXPECT_FALSE(platform::playSound(wav));
+    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+}
+
+} // namespace
