@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ConsoleFixture.h"
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "Dialogs.h"
@@ -437,23 +438,21 @@ TEST_F(Austausch, AMatchDayFromTheStartUpDownloadToTheResultsFileCentrally)
     EXPECT_EQ(form.STWettbewerb->text(), kName);
     EXPECT_TRUE(form.BitBtnSpielen->isEnabled());
 
-    // The first match on the console; the result as the console's OK writes it.
+    // The first match played on the console to 3:1 and taken over with its OK.
     form.DBGridSpiele->selectRow(0);
     QString spiel;
-    answerNextDialog([&](QWidget* w) {
-        auto* f = qobject_cast<TFormSpielen*>(w);
-        ASSERT_NE(f, nullptr);
+    konsole::beantworte<TFormSpielen>([&](TFormSpielen* f) {
         spiel = f->Spiel;
-        DMQuendal->IBQSpielErgebnis->write({{QStringLiteral("Tore1"), QStringLiteral("3")},
-                                            {QStringLiteral("Tore2"), QStringLiteral("1")},
-                                            {QStringLiteral("Gespielt"), QStringLiteral("j")},
-                                            {QStringLiteral("Spielende"), QStringLiteral("10:17")},
-                                            {QStringLiteral("Spiel"), f->Spiel}});
-        f->done(mr::Ok);
+        for (QAction* tor : {f->TorLinks, f->TorRechts, f->TorLinks, f->TorLinks})
+            tor->trigger();
+        EXPECT_EQ(f->STSpielstandlinks->text() + ":" + f->STSpielstandrechts->text(), "3:1");
+        f->BitBtnOK->click();
     });
-    form.BitBtnSpielenClick();
+    form.BitBtnSpielen->click();
     ASSERT_FALSE(spiel.isEmpty());
-    EXPECT_EQ(form.IBQSpielListe->Field(QStringLiteral("TORE1")) + ":" + form.IBQSpielListe->Field(QStringLiteral("TORE2")), "3:1");
+    EXPECT_EQ(form.IBQSpielListe->Field(QStringLiteral("TORE1")) + ":" + form.IBQSpielListe->Field(QStringLiteral("TORE2")) + "|" +
+                  form.IBQSpielListe->Field(QStringLiteral("GESPIELT")),
+              "3:1|j");
 
     // "Ergebnisse zu Staffelleiter".
     answerNextDialog([&](QWidget* w) {
@@ -472,7 +471,9 @@ TEST_F(Austausch, AMatchDayFromTheStartUpDownloadToTheResultsFileCentrally)
     const auto schema = xml::Schema::load(Installationsordner() + QStringLiteral("velmarwettbewerb.xsd"));
     EXPECT_TRUE(schema->validate(d).valid);
     const xml::Node erstes = d.root().firstElement(QStringLiteral("Spiele")).firstElement(QStringLiteral("Spiel"));
-    EXPECT_EQ(erstes.firstElement(QStringLiteral("Tore1")).text() + ":" + erstes.firstElement(QStringLiteral("Tore2")).text(), "3:1");
+    EXPECT_EQ(erstes.firstElement(QStringLiteral("Tore1")).text() + ":" + erstes.firstElement(QStringLiteral("Tore2")).text() + "|" +
+                  erstes.firstElement(QStringLiteral("Gespielt")).text(),
+              "3:1|j");
 
     // A second download is refused while the competition is loaded.
     form.Download->trigger();

@@ -167,6 +167,51 @@ TEST_F(IBLayer, FailedWriteKeepsWhatEarlierStepsCommitted)
     EXPECT_EQ(scalar(QStringLiteral("select list(T, ',') from (select T from LU order by ID)")), "eins,zwei");
 }
 
+// The count of a write is asked for only when read, also after the write's commit; it belongs to
+// the statement's last run.
+TEST_F(IBLayer, RowsAffectedCountsTheLastRunOfTheStatement)
+{
+    TIBTransaction tr(&db);
+    TIBQuery ins(&db, &tr, QStringLiteral("insert into LU (ID, T) values (:id, :t)"));
+    for (int i = 1; i <= 3; ++i)
+        ins.write({{"id", QString::number(i)}, {"t", "a"}});
+    EXPECT_EQ(ins.RowsAffected(), 1);
+
+    struct Case {
+        const char* sql;
+        int rows;
+    };
+    const Case cases[] = {
+        {"update LU set T = 'b' where ID >= 2", 2},
+        {"update LU set T = 'c' where ID = 99", 0},
+        {"delete from LU where ID = 99", 0},
+        {"delete from LU where ID = 3", 1},
+        {"delete from LU where ID = 3", 0},
+    };
+    TIBQuery q(&db, &tr);
+    for (const Case& c : cases) {
+        q.setSQL(QString::fromLatin1(c.sql));
+        q.write();
+        EXPECT_FALSE(tr.InTransaction()) << c.sql;
+        EXPECT_EQ(q.RowsAffected(), c.rows) << c.sql;
+        EXPECT_EQ(q.RowsAffected(), c.rows) << c.sql << " (read twice)";
+    }
+    // Before the commit, in the write's own transaction.
+    q.setSQL(QStringLiteral("update LU set T = 'd'"));
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 2);
+    tr.Commit();
+    // A read counts its rows; unknown once the statement of an uncounted write is gone.
+    q.setSQL(QStringLiteral("select ID from LU"));
+    q.reread();
+    EXPECT_EQ(q.RowsAffected(), 2);
+    q.setSQL(QStringLiteral("delete from LU"));
+    q.write();
+    q.setSQL(QStringLiteral("select ID from LU"));
+    EXPECT_EQ(q.RowsAffected(), -1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from LU")), "0");
+}
+
 TEST_F(IBLayer, ComponentReconnectsThroughBeforeConnectAfterClose)
 {
     TIBTransaction tr(&db);

@@ -187,6 +187,10 @@ void TIBQuery::setSQL(const QString& sql)
 
 void TIBQuery::releaseStatement()
 {
+    if (m_rowsAffectedOffen) {
+        m_rowsAffectedOffen = false;
+        m_rowsAffected = -1;
+    }
     if (m_stmt) {
         fb::Status st;
         m_stmt->free(&st);
@@ -301,6 +305,21 @@ void TIBQuery::Open()
 
 void TIBQuery::ExecSQL() { bindAndRun(false); }
 
+int TIBQuery::RowsAffected() const
+{
+    if (m_rowsAffectedOffen && m_stmt) {
+        try {
+            m_rowsAffected = int(fb::call([&](auto* s) { return m_stmt->getAffectedRecords(s); }));
+        } catch (const fb::Error& e) {
+            Database->pruefe(e);
+            Transaction->verlustGemeldet();
+            throw;
+        }
+        m_rowsAffectedOffen = false;
+    }
+    return m_rowsAffected;
+}
+
 void TIBQuery::bindAndRun(bool wantCursor)
 {
     ITransaction* tra = Transaction->handle(zugriffFuer(m_positionalSql));
@@ -314,6 +333,8 @@ void TIBQuery::bindAndRun(bool wantCursor)
         Prepare(); // a read-only transaction that ended on a broken connection took the statement along
     IAttachment* att = Database->attachment();
 
+    m_rowsAffected = 0;
+    m_rowsAffectedOffen = false;
     IMessageMetadata* inMeta = fb::call([&](auto* s) { return m_stmt->getInputMetadata(s); });
     IMessageMetadata* outMeta = nullptr;
     IMetadataBuilder* builder = nullptr;
@@ -377,12 +398,13 @@ void TIBQuery::bindAndRun(bool wantCursor)
             IResultSet* rs = fb::call([&](auto* s) { return m_stmt->openCursor(s, tra, meta, buf.data(), outMeta, 0); });
             fetchAll(rs, outMeta);
             m_rowsAffected = int(m_rows.size());
+            m_rowsAffectedOffen = false;
         } else {
             const unsigned outLen = fb::call([&](auto* s) { return outMeta->getMessageLength(s); });
             std::vector<unsigned char> outBuf(std::max(outLen, 1u), 0);
             fb::call([&](auto* s) { m_stmt->execute(s, tra, meta, buf.data(), outMeta, outBuf.data()); });
             Transaction->markiereGeschrieben();
-            m_rowsAffected = int(fb::call([&](auto* s) { return m_stmt->getAffectedRecords(s); }));
+            m_rowsAffectedOffen = true;
         }
     } catch (const fb::Error& e) {
         freigeben();
@@ -778,8 +800,9 @@ void TIBStoredProc::ExecProc()
             nulls << QStringLiteral("null");
         sql += QLatin1Char('(') + nulls.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    TIBQuery q(Database, Transaction, sql);
-    q.ExecSQL();
+    if (!m_aufruf || m_aufruf->Database != Database || m_aufruf->Transaction != Transaction || m_aufruf->SQL() != sql)
+        m_aufruf = std::make_unique<TIBQuery>(Database, Transaction, sql);
+    m_aufruf->ExecSQL();
 }
 
 void TIBStoredProc::execute()

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -56,7 +57,10 @@ public:
     void Open();
     void ExecSQL();
     bool Active() const { return m_active; }
-    int RowsAffected() const { return m_rowsAffected; }
+    // Rows of the last read, or rows the last write changed. The server is asked for the latter
+    // only here, so a write that nobody counts costs no extra round trip; -1 once the statement
+    // is gone (new SQL, connection closed or lost).
+    int RowsAffected() const;
 
     // --- rows ---
     int RecordCount() const { return int(m_rows.size()); }
@@ -127,7 +131,8 @@ private:
 
     Firebird::IStatement* m_stmt = nullptr;
     bool m_active = false;
-    int m_rowsAffected = 0;
+    mutable int m_rowsAffected = 0;
+    mutable bool m_rowsAffectedOffen = false; // the last write's count is still on the server
 
     QStringList m_fieldNames;
     std::vector<Row> m_rows;
@@ -169,6 +174,8 @@ public:
 private:
     int inputCount();
     int m_inputs = -1;
+    // Kept prepared between calls: a call costs no prepare round trip. Let go with the connection.
+    std::unique_ptr<TIBQuery> m_aufruf;
 };
 
 // Splits SQL with ":Name" parameters into positional SQL and the names in order.
