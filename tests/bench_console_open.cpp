@@ -14,16 +14,10 @@
 #include "Dialogs.h"
 #include "FormQuendal.h"
 #include "FormSpielen.h"
-#include "InternetSettings.h"
-#include "LocalHttpServer.h"
+#include "LiveApi.h"
+#include "Median.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
-
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Presses "&Spielen" and returns the milliseconds until the opened console is handed over.
 static double einmal(quendal::TFormQuendal& form)
@@ -63,10 +57,8 @@ int main(int argc, char** argv)
     answerNextDialog([](QWidget* w) { w->close(); });
     form->FormActivate();
 
-    InternetSettings settings({{QStringLiteral("StandardZiel"), QStringLiteral("127.0.0.2")},
-                               {QStringLiteral("ErreichbarkeitsHost"), QStringLiteral("127.0.0.1")}});
-    LocalHttpServer api([](const HttpRequest&) { return HttpReply{200, "OK", "{}", {}, false}; });
-    c.exec(QStringLiteral("update QUENDAL set APILINK = :a"), {{QStringLiteral("a"), api.url(QStringLiteral("/live"))}});
+    LiveApi api;
+    api.eintragen(c);
 
     for (const char* modus : {"0", "2"}) {
         c.exec(QStringLiteral("update QUENDAL set LIVEUPLOAD = :m"), {{QStringLiteral("m"), QString::fromLatin1(modus)}});
@@ -78,6 +70,6 @@ int main(int argc, char** argv)
                     modus, median(zeiten), *std::min_element(zeiten.begin(), zeiten.end()),
                     *std::max_element(zeiten.begin(), zeiten.end()));
     }
-    std::printf("live API requests received: %d\n", int(api.requests().size()));
+    std::printf("live API requests received: %d\n", api.posts());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "DMQuendal.h"
 #include "DialogRecorder.h"
 #include "FormWettbewerbImport.h"
+#include "Median.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 #include "ZentraleDatenbank.h"
@@ -121,12 +122,6 @@ std::pair<QByteArray, QString> erzeuge()
     }
     x += QStringLiteral("</Spieltage>\n</VelmarWettbewerb>\n");
     return {x.toUtf8(), sql};
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -10,14 +10,9 @@
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "FormQuendal.h"
+#include "Median.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
-
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 int main(int argc, char** argv)
 {

@@ -18,18 +18,13 @@
 #include "Dialogs.h"
 #include "FormAnzeige.h"
 #include "FormSpielen.h"
+#include "Median.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 
 namespace {
 
 constexpr int kUmschreibungen = 3000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Median microseconds of the scoreboard's own re-read of the row.
 double lesezeit(sorvane::TFormQuendal& anzeige)

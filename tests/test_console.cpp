@@ -17,6 +17,7 @@
 #include "DialogAnswer.h"
 #include "FormSpielKorrekturen.h"
 #include "FormSpielen.h"
+#include "Klaenge.h"
 #include "TMyThreadTimer.h"
 #include "TestConnection.h"
 
@@ -55,24 +56,6 @@ end^
 set term ; ^
 commit;
 )";
-
-// A PCM WAV of the given length: mono, 16 bit, 22050 Hz.
-QByteArray wav(int ms)
-{
-    const quint32 rate = 22050, n = rate * quint32(ms) / 1000, data = n * 2;
-    QByteArray b;
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](quint16 v) { b.append(char(v & 0xff)); b.append(char(v >> 8)); };
-    b.append("RIFF");
-    u32(36 + data);
-    b.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    b.append("data");
-    u32(data);
-    for (quint32 i = 0; i < n; ++i)
-        u16(quint16((i % 50) < 25 ? 8000 : -8000));
-    return b;
-}
 
 class Console : public ::testing::Test {
 protected:
@@ -551,7 +534,7 @@ TEST_F(Console, EndOfTheGameClockStopsWritesZeroAnnouncesAndSounds)
         bool hoerbar;
     };
     ASSERT_TRUE(platform::audioInit()) << "tests run with the dummy audio driver";
-    const QByteArray klang = wav(3000);
+    const QByteArray klang = testWav(3000);
     for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
         platform::stopSound();
         SoundVorhanden = c.soundVorhanden;

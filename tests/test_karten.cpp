@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "ConsoleFixture.h"
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "DialogRecorder.h"
@@ -45,23 +46,8 @@ commit;
 
 class Karten : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const bool einmal = [] {
-            auto& inst = TestInstallation::instance();
-            inst.isqlFile(QStringLiteral("sample.sql"));
-            inst.isql(QString::fromUtf8(kDaten));
-            return true;
-        }();
-        (void)einmal;
-        Spielflaeche = QStringLiteral("0");
-        s_dm = new TDMQuendal();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dm;
-        s_dm = nullptr;
-    }
+    static void SetUpTestSuite() { konsole::einrichten(QString::fromUtf8(kDaten)); }
+    static void TearDownTestSuite() { konsole::abbauen(); }
 
     void SetUp() override
     {
@@ -72,10 +58,7 @@ protected:
         wettbewerb = db.scalar("select ID from WETTBEWERB");
         spiel = db.scalar("select SPIEL_ID from SPIELE where REIHENFOLGE = 1");
         // The console's opening makes the card rows: 2 for RV Kelbach I, 9 for RSV Grünwalde.
-        konsole = std::make_unique<TFormSpielen>();
-        konsole->Wettbew = wettbewerb;
-        konsole->Spiel = spiel;
-        konsole->FormActivate();
+        konsole = konsole::geoeffnet(db, wettbewerb, spiel);
         ASSERT_EQ(db.scalar("select count(*) from KARTEVERGEBEN where SPIEL_ID = :s", {{"s", spiel}}), "11");
     }
     void TearDown() override
@@ -129,9 +112,7 @@ protected:
     TestConnection db;
     QString wettbewerb, spiel;
     std::unique_ptr<TFormSpielen> konsole;
-    static TDMQuendal* s_dm;
 };
-TDMQuendal* Karten::s_dm = nullptr;
 
 TEST_F(Karten, ShowsTheFirstSevenPlayersByNameAndLeavesTheOthersAlone)
 {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "ConsoleFixture.h"
 #include "DMQuendal.h"
 #include "DMSorvane.h"
 #include "DialogAnswer.h"
@@ -53,33 +54,15 @@ set term ; ^
 commit;
 )";
 
-void datenbank()
-{
-    static const bool einmal = [] {
-        auto& inst = TestInstallation::instance();
-        inst.isqlFile(QStringLiteral("sample.sql"));
-        inst.isql(QString::fromUtf8(kProzeduren));
-        return true;
-    }();
-    (void)einmal;
-}
+void datenbank() { konsole::datenbank(QString::fromUtf8(kProzeduren)); }
 
 // ---------------------------------------------------------------------------------------------
 // Quendal's console
 
 class KonsoleAusfall : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        datenbank();
-        Spielflaeche = QStringLiteral("0");
-        s_dm = new TDMQuendal();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dm;
-        s_dm = nullptr;
-    }
+    static void SetUpTestSuite() { konsole::einrichten(QString::fromUtf8(kProzeduren)); }
+    static void TearDownTestSuite() { konsole::abbauen(); }
 
     void SetUp() override
     {
@@ -95,13 +78,7 @@ protected:
         spiel = db.scalar("select SPIEL_ID from SPIELE where REIHENFOLGE = 1");
     }
 
-    std::unique_ptr<TFormSpielen> konsole()
-    {
-        auto k = std::make_unique<TFormSpielen>();
-        k->Wettbew = wettbewerb;
-        k->Spiel = spiel;
-        return k;
-    }
+    std::unique_ptr<TFormSpielen> konsole() { return konsole::konsole(db, wettbewerb, spiel); }
     QStringList prozeduren()
     {
         const QStringList r = db.rows("select NAME from PROZLOG order by NR");
@@ -113,9 +90,7 @@ protected:
 
     TestConnection db;
     QString wettbewerb, spiel;
-    static TDMQuendal* s_dm;
 };
-TDMQuendal* KonsoleAusfall::s_dm = nullptr;
 
 TEST_F(KonsoleAusfall, AfterTheServerCameBackTheNextCommandWorksAndNothingCommittedIsLost)
 {

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "ConsoleFixture.h"
 #include "DMQuendal.h"
 #include "DialogAnswer.h"
 #include "DialogRecorder.h"
 #include "Dialogs.h"
 #include "FormSpielen.h"
 #include "FormVierMeter.h"
-#include "ListenerProcess.h"
 #include "ScrollDBGrid.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -25,72 +25,22 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-const char* kMarke = R"(
-set term ^ ;
-create procedure MARKE as begin post_event 'Marke'; end^
-set term ; ^
-commit;
-)";
-
-// Collects the events that reached the listener since the last call; a marker closes each batch
-// so that "nothing more arrived" is certain too.
-class Ereignisse {
-public:
-    Ereignisse() : m_listener({"Tor1", "Spielstart1", "StopZeit1", "Marke"}) {}
-    QStringList neue(TestConnection& db)
-    {
-        db.proc("MARKE");
-        QStringList alle;
-        QElapsedTimer t;
-        t.start();
-        do
-            alle = m_listener.waitFor(int(std::max<qsizetype>(alle.size(), m_gesehen)) + 1, 3000);
-        while ((alle.size() <= m_gesehen || alle.last() != "Marke") && t.elapsed() < 10000);
-        const QStringList neu = alle.mid(m_gesehen, alle.size() - m_gesehen - 1);
-        m_gesehen = int(alle.size());
-        return neu;
-    }
-
-private:
-    ListenerProcess m_listener;
-    int m_gesehen = 0;
-};
-
 class VierMeter : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const bool einmal = [] {
-            auto& inst = TestInstallation::instance();
-            inst.isqlFile(QStringLiteral("sample.sql"));
-            inst.isql(QString::fromUtf8(kMarke));
-            // A player whose family name sorts before the others, for the roster order.
-            inst.isql(QStringLiteral("insert into PERSON (PERSON_ID, NAME, VORNAME) values (null, 'Adler', 'Ben'); commit;"));
-            return true;
-        }();
-        (void)einmal;
-        Spielflaeche = QStringLiteral("0");
-        s_dm = new TDMQuendal();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dm;
-        s_dm = nullptr;
-    }
+    // A player whose family name sorts before the others, for the roster order.
+    static void SetUpTestSuite() { konsole::einrichten(QStringLiteral("insert into PERSON (PERSON_ID, NAME, VORNAME) values (null, 'Adler', 'Ben'); commit;")); }
+    static void TearDownTestSuite() { konsole::abbauen(); }
 
     void SetUp() override
     {
         SoundVorhanden = false;
-        db.exec("delete from VIERMETER");
-        db.exec("delete from KARTEVERGEBEN");
-        db.exec("delete from ANZEIGETORE");
-        db.exec("update SPIELE set GESPIELT = 'N', TORE1 = '', TORE2 = '', ART = 'n'");
-        db.exec("update OPTIONEN set GEDREHT1 = 0, BLITZTABELLE = '0', PROTOKOLLTORE = '1', SPIELENDETONBLOB = null");
-        db.exec("update QUENDAL set LIVEUPLOAD = '0'");
-        wettbewerb = db.scalar("select ID from WETTBEWERB");
-        spiel = db.scalar("select SPIEL_ID from SPIELE where REIHENFOLGE = 1");
-        team1 = db.scalar("select MANNSCHAFT1_ID from SPIELE where REIHENFOLGE = 1");
-        team2 = db.scalar("select MANNSCHAFT2_ID from SPIELE where REIHENFOLGE = 1");
+        konsole::grundzustand(db);
+        db.exec("update OPTIONEN set PROTOKOLLTORE = '1'");
+        const konsole::Spiel m = konsole::Spiel::nummer(db, 1);
+        wettbewerb = m.wettbewerb;
+        spiel = m.spiel;
+        team1 = m.team1;
+        team2 = m.team2;
         kader(team2, {"Fischer", "Günther"});
     }
     void TearDown() override
@@ -115,10 +65,7 @@ protected:
     // The console of match 1, opened as its first showing opens it.
     void oeffne()
     {
-        konsole = std::make_unique<TFormSpielen>();
-        konsole->Wettbew = wettbewerb;
-        konsole->Spiel = spiel;
-        konsole->FormActivate();
+        konsole = konsole::geoeffnet(db, wettbewerb, spiel);
     }
 
     // Opens the dialog from the console and runs `im` inside it; OK closes it unless `im` did.
@@ -161,9 +108,7 @@ protected:
     TestConnection db;
     QString wettbewerb, spiel, team1, team2;
     std::unique_ptr<TFormSpielen> konsole;
-    static TDMQuendal* s_dm;
 };
-TDMQuendal* VierMeter::s_dm = nullptr;
 
 TEST_F(VierMeter, MatchMinuteCountsOvertimeAsTheThirdPeriodAndStopsAtItsEnd)
 {
@@ -205,7 +150,7 @@ TEST_F(VierMeter, ShootersAreTheFirstTwoOfTheWholeRosterByName)
         {{"Günther"}, "Felix Günther", "Felix Günther", "Günther", "Günther"},
         {{}, "", "", "", ""},
     };
-    Ereignisse ereignisse;
+    konsole::Ereignisse ereignisse({"Tor1", "Spielstart1", "StopZeit1"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kader.join(',').toStdString());
         kader(team2, c.kader);
@@ -284,7 +229,7 @@ TEST_F(VierMeter, HitsGoThroughTheConsoleToTheScoreboardAndTheConsoleTakesTheSco
     db.exec("update OPTIONEN set BLITZTABELLE = '1'");
     db.exec("update SPIELE set TORE1 = '2', TORE2 = '1' where SPIEL_ID = :s", {{"s", spiel}});
     oeffne();
-    Ereignisse ereignisse;
+    konsole::Ereignisse ereignisse({"Tor1", "Spielstart1", "StopZeit1"});
     ereignisse.neue(db);
     imDialog(true, "alle", [&](TFormVierMeter& d) {
         EXPECT_EQ(d.STSpielstandlinks->text() + ":" + d.STSpielstandrechts->text(), "2:1");
@@ -349,7 +294,7 @@ TEST_F(VierMeter, TheDialogsGoalKeysActOnItWhateverButtonsAreDisabled)
     int konsolenTor = 0;
     QObject::connect(konsole->TorRechts, &QAction::triggered, [&] { ++konsolenTor; });
     QObject::connect(konsole->TorLinksZurueck, &QAction::triggered, [&] { ++konsolenTor; });
-    Ereignisse ereignisse;
+    konsole::Ereignisse ereignisse({"Tor1", "Spielstart1", "StopZeit1"});
     ereignisse.neue(db);
     imDialog(false, "links", [&](TFormVierMeter& d) {
         ASSERT_FALSE(d.SBTreffer1Rechts->isEnabled());

@@ -20,15 +20,6 @@ namespace {
 const QString kMeldung = QStringLiteral("Quendal   ---   Meldung");
 constexpr qsizetype kBlock = 1048576;
 
-QString standardZiel()
-{
-    try {
-        return Einstellungen::laden().standardZiel;
-    } catch (const SettingsError&) {
-        return {};
-    }
-}
-
 } // namespace
 
 QLineEdit* austauschFeld(QWidget* parent, const char* name, const QString& label, int top, int maxLength, QLabel** labelOut)

@@ -22,15 +22,6 @@ const QString kMeldung = QStringLiteral("Quendal   ---   Meldung");
 const QString kErgebnisMeldung = QStringLiteral("QuendalErgebnisse Upload   ---   Meldung");
 constexpr qint64 kBlock = 1048576;
 
-QString standardZiel()
-{
-    try {
-        return Einstellungen::laden().standardZiel;
-    } catch (const SettingsError&) {
-        return {};
-    }
-}
-
 // Closes the central connection however the click ends.
 struct ZentraleSchliessen {
     ~ZentraleSchliessen()

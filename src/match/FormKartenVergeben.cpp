@@ -86,7 +86,7 @@ TFormKartenVergeben::TFormKartenVergeben(QWidget* owner) : QDialog(owner)
             return e;
         };
         auto liste = [&](const char* name, int x) {
-            auto* c = new QComboBox(this);
+            auto* c = new TDBLookupComboBox(this);
             c->setObjectName(QString::fromLatin1(nummeriert(name, n)));
             c->setGeometry(x, 104 + dy, 201, 25);
             faerbe(c, QPalette::Base, teal);
@@ -126,6 +126,9 @@ TFormKartenVergeben::TFormKartenVergeben(QWidget* owner) : QDialog(owner)
                                    gruende.arg(QLatin1String("gelb-rot")));
         z.IBTrKGRot = kit.transaktion(nummeriert("IBTrKGRot", n).constData());
         z.IBQKGRot = kit.query(z.IBTrKGRot, nummeriert("IBQKGRot", n).constData(), gruende.arg(QLatin1String("rot")));
+        z.DBLBGelb->setListSource(z.IBQKGGelb, QStringLiteral("KARTEGRUND_ID"), QStringLiteral("GRUND"));
+        z.DBLBGelbRot->setListSource(z.IBQKGGelbRot, QStringLiteral("KARTEGRUND_ID"), QStringLiteral("GRUND"));
+        z.DBLBRot->setListSource(z.IBQKGRot, QStringLiteral("KARTEGRUND_ID"), QStringLiteral("GRUND"));
 
         // Bound controls: every change goes into the row's cache, written only by OK.
         const struct {
@@ -264,21 +267,14 @@ void TFormKartenVergeben::FuelleZeile(TKartenZeile& z)
     const struct {
         QCheckBox* box;
         QLineEdit* zeit;
-        QComboBox* liste;
-        TIBQuery* gruende;
-    } karten[] = {{z.DBCBGelb, z.DBEZeitGelb, z.DBLBGelb, z.IBQKGGelb},
-                  {z.DBCBGelbRot, z.DBEZeitGelbRot, z.DBLBGelbRot, z.IBQKGGelbRot},
-                  {z.DBCBRot, z.DBEZeitRot, z.DBLBRot, z.IBQKGRot}};
+        TDBLookupComboBox* liste;
+    } karten[] = {{z.DBCBGelb, z.DBEZeitGelb, z.DBLBGelb}, {z.DBCBGelbRot, z.DBEZeitGelbRot, z.DBLBGelbRot}, {z.DBCBRot, z.DBEZeitRot, z.DBLBRot}};
     for (int k = 0; k < 3; ++k) {
         const Karte& karte = kKarten[k];
         karten[k].box->setChecked(q->Field(QString::fromLatin1(karte.flag)) == QLatin1String("1"));
         karten[k].zeit->setText(q->Field(QString::fromLatin1(karte.zeit)));
-        QComboBox* liste = karten[k].liste;
-        liste->clear();
-        TIBQuery* g = karten[k].gruende;
-        for (int r = 0; r < g->RecordCount(); ++r)
-            liste->addItem(g->FieldAt(r, g->FieldIndex(QStringLiteral("GRUND"))), g->FieldAt(r, g->FieldIndex(QStringLiteral("KARTEGRUND_ID"))));
-        liste->setCurrentIndex(liste->findData(q->Field(QString::fromLatin1(karte.grund))));
+        karten[k].liste->Liste();
+        karten[k].liste->SetKeyValue(q->Field(QString::fromLatin1(karte.grund)));
     }
     m_fuellen = false;
 }

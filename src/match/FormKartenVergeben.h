@@ -2,7 +2,6 @@
 // The cards of one team in one match: up to seven players, each with yellow, yellow-red and red
 // card, reason and free-text time, saved row by row by the card row's key.
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QString>
 #include <array>
 
+#include "DBLookupComboBox.h"
 #include "IBQuery.h"
 
 class TFormKartenVergeben : public QDialog {
@@ -32,13 +32,13 @@ public:
         QLabel* DBTSpieler;
         QCheckBox* DBCBGelb;
         QLineEdit* DBEZeitGelb;
-        QComboBox* DBLBGelb;
+        TDBLookupComboBox* DBLBGelb;
         QCheckBox* DBCBGelbRot;
         QLineEdit* DBEZeitGelbRot;
-        QComboBox* DBLBGelbRot;
+        TDBLookupComboBox* DBLBGelbRot;
         QCheckBox* DBCBRot;
         QLineEdit* DBEZeitRot;
-        QComboBox* DBLBRot;
+        TDBLookupComboBox* DBLBRot;
         TIBTransaction* IBTrKarten;
         TIBQuery* IBQKarten;
         TIBUpdateSQL* IBUKarten;

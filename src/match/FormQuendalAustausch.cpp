@@ -13,19 +13,6 @@
 
 namespace quendal {
 
-namespace {
-
-QString standardZiel()
-{
-    try {
-        return Einstellungen::laden().standardZiel;
-    } catch (const SettingsError&) {
-        return {};
-    }
-}
-
-} // namespace
-
 void TFormQuendal::AustauschVerbinden()
 {
     StartupDownload = [](TFormQuendal* f) {

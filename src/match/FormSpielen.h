@@ -209,6 +209,8 @@ public:
     void SBVierMeterClick();
     // Quick-table write: TORE1/TORE2 of the match from the two score texts, team 1 first.
     void SchreibeBlitzTore();
+    // The same from score texts shown elsewhere (the goal log's), left and right as on the console.
+    void SchreibeBlitzTore(const QString& Links, const QString& Rechts);
 
     // --- cards (FormSpielenKarten.cpp) and protocol information (FormSpielenProtokoll.cpp) ---
     void SBKartenvergebenLinksClick();
@@ -252,6 +254,7 @@ private:
     void Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QString& Spielseite);
     // The parameters Tore1 and Tore2 from the two score texts: team 1's goals first, wherever it stands.
     Params ToreNachMannschaft() const;
+    Params ToreNachMannschaft(const QString& Links, const QString& Rechts) const;
     void KartenVergeben(const QString& Mannschaft, bool Links);
     // OK and Cancel refuse while a clock runs.
     bool UhrLaeuftNicht();

@@ -66,12 +66,7 @@ void TFormSpielen::XMLLiveStandard()
 
 void TFormSpielen::SchreibeAPI(const QString& Url, const QString& St)
 {
-    QString ziel;
-    try {
-        ziel = Einstellungen::laden().standardZiel;
-    } catch (const SettingsError&) {
-    }
-    if (!DMQuendal->InternetOK(ziel)) {
+    if (!DMQuendal->InternetOK(standardZiel())) {
         TFormFehler::zeige(this, kLiveMeldung, QStringLiteral("Bitte Internetverbindung aufbauen !!!"));
         return;
     }

@@ -34,12 +34,18 @@ void TFormSpielen::Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QSt
         XMLLiveStandard();
 }
 
-Params TFormSpielen::ToreNachMannschaft() const
+Params TFormSpielen::ToreNachMannschaft() const { return ToreNachMannschaft(STSpielstandlinks->text(), STSpielstandrechts->text()); }
+
+Params TFormSpielen::ToreNachMannschaft(const QString& Links, const QString& Rechts) const
 {
-    const QString links = STSpielstandlinks->text(), rechts = STSpielstandrechts->text();
-    return {{QStringLiteral("Tore1"), SeitenTausch ? rechts : links}, {QStringLiteral("Tore2"), SeitenTausch ? links : rechts}};
+    return {{QStringLiteral("Tore1"), SeitenTausch ? Rechts : Links}, {QStringLiteral("Tore2"), SeitenTausch ? Links : Rechts}};
 }
 
-void TFormSpielen::SchreibeBlitzTore() { IBQToreUpdate->write(ToreNachMannschaft() << Params{{QStringLiteral("Spiel"), Spiel}}); }
+void TFormSpielen::SchreibeBlitzTore() { SchreibeBlitzTore(STSpielstandlinks->text(), STSpielstandrechts->text()); }
+
+void TFormSpielen::SchreibeBlitzTore(const QString& Links, const QString& Rechts)
+{
+    IBQToreUpdate->write(ToreNachMannschaft(Links, Rechts) << Params{{QStringLiteral("Spiel"), Spiel}});
+}
 
 void TFormSpielen::SBVierMeterClick() { ToreProtokollieren(true, QStringLiteral("alle")); }

@@ -328,13 +328,8 @@ void TFormVierMeter::Versuch(QToolButton* /*knopf*/, const QString& spieler, con
 
 void TFormVierMeter::SchnellTabelle()
 {
-    TFormSpielen* konsole = Konsole();
-    // TORE1 always takes team 1's goals, wherever the console shows team 1.
-    const QString l = STSpielstandlinks->text();
-    const QString r = STSpielstandrechts->text();
-    konsole->IBQToreUpdate->write({{QStringLiteral("Spiel"), konsole->Spiel},
-                                   {QStringLiteral("Tore1"), konsole->SeitenTausch ? r : l},
-                                   {QStringLiteral("Tore2"), konsole->SeitenTausch ? l : r}});
+    // The dialog's own score is ahead of the console's until it closes.
+    Konsole()->SchreibeBlitzTore(STSpielstandlinks->text(), STSpielstandrechts->text());
 }
 
 void TFormVierMeter::SBTreffer1LinksClick() { Versuch(SBTreffer1Links, Spieler1Links, MannschaftLinks, true, true); }

@@ -50,3 +50,12 @@ Einstellungen Einstellungen::laden()
         throw SettingsError(("Die Einstellungsdatei " + file + " ist fehlerhaft: Datenbank/Passwort fehlt.").toStdString());
     return e;
 }
+
+QString standardZiel()
+{
+    try {
+        return Einstellungen::laden().standardZiel;
+    } catch (const SettingsError&) {
+        return {};
+    }
+}

@@ -37,3 +37,6 @@ struct Einstellungen {
     // Reads the settings file of the installation; throws SettingsError naming the file.
     static Einstellungen laden();
 };
+
+// The host of the reachability check from the settings; empty when they cannot be read.
+QString standardZiel();

@@ -49,22 +49,6 @@ TestZentrale::TestZentrale()
 
 QString TestZentrale::datei() const { return TestInstallation::instance().folder() + QStringLiteral("VELMAREXTERN.GDB"); }
 
-void TestZentrale::exec(const QString& sql, const Params& params)
-{
-    TIBTransaction tr(&db);
-    TIBQuery(&db, &tr, sql).write(params);
-}
-
-QString TestZentrale::scalar(const QString& sql, const Params& params)
-{
-    TIBTransaction tr(&db);
-    TIBQuery q(&db, &tr, sql);
-    q.reread(params);
-    const QString v = q.FieldAt(0, 0);
-    tr.Commit();
-    return v;
-}
-
 QByteArray TestZentrale::blob(const QString& sql, const Params& params)
 {
     TIBTransaction tr(&db);

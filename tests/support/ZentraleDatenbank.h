@@ -5,24 +5,22 @@
 #include <QByteArray>
 #include <QString>
 
-#include "IBQuery.h"
+#include "TestConnection.h"
 
-class TestZentrale {
+// scalar(), rows(), exec() and proc() as on the local database.
+class TestZentrale : public TestConnection {
 public:
     // Created once per test binary; the rows are emptied by leeren().
     static TestZentrale& instance();
 
     QString datei() const;
-    TIBDatabase db;
 
     // Removes every offered competition; the version row is set to the program's own values.
     void leeren();
     // Offers a competition file under a code.
     void anbieten(const QString& code, const QString& name, const QByteArray& xml, const QString& art = QStringLiteral("Spieltag"),
                   const QString& abgelaufen = QStringLiteral("0"), const QString& apiLink = QString());
-    QString scalar(const QString& sql, const Params& params = {});
     QByteArray blob(const QString& sql, const Params& params = {});
-    void exec(const QString& sql, const Params& params = {});
 
 private:
     TestZentrale();

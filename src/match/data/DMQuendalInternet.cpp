@@ -21,15 +21,6 @@ QWidget* meldungsBesitzer()
     return QApplication::activeWindow();
 }
 
-QString standardZiel()
-{
-    try {
-        return Einstellungen::laden().standardZiel;
-    } catch (const SettingsError&) {
-        return {};
-    }
-}
-
 } // namespace
 
 http::Options TDMQuendal::SchemaClientOptionen()
