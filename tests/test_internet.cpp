@@ -364,7 +364,9 @@ TEST(HttpClient, AClosedPortAndASilentServerFail)
 
 TEST(HttpClient, ADrippingServerIsGivenUpAfterTheConnectAndTheIdleTimeOut)
 {
-    // A byte every 100 ms is never idle for a second: only the overall limit of 500 + 1000 ms ends it.
+    // A byte every 100 ms is never idle for two seconds: only the overall limit of 1000 + 2000 ms
+    // ends it. The idle time-out is far above the drip so that a loaded machine's stall of the
+    // server thread cannot pass for the overall limit.
     LocalHttpServer drip([](const HttpRequest&) {
         HttpReply r{200, "OK", QByteArray(1000, 'x'), {}, false};
         r.dripMs = 100;
@@ -373,25 +375,25 @@ TEST(HttpClient, ADrippingServerIsGivenUpAfterTheConnectAndTheIdleTimeOut)
     for (const bool events : {false, true}) {
         SCOPED_TRACE(events ? "processing events" : "blocking");
         http::Options o;
-        o.connectTimeoutMs = 500;
-        o.idleTimeoutMs = 1000;
+        o.connectTimeoutMs = 1000;
+        o.idleTimeoutMs = 2000;
         o.processEvents = events;
         QElapsedTimer t;
         t.start();
         const http::Response r = http::Client(o).get(drip.url());
         EXPECT_FALSE(r.completed);
         EXPECT_FALSE(r.error.isEmpty());
-        EXPECT_GE(t.elapsed(), 1400);
-        EXPECT_LT(t.elapsed(), 4000);
+        EXPECT_GE(t.elapsed(), 2800);
+        EXPECT_LT(t.elapsed(), 6000);
     }
     // Without a connect time-out the idle time-out stands in for it.
     http::Options o;
-    o.idleTimeoutMs = 1000;
+    o.idleTimeoutMs = 2000;
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(http::Client(o).post(drip.url(), "x", "text/plain").completed);
-    EXPECT_GE(t.elapsed(), 1900);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_GE(t.elapsed(), 3800);
+    EXPECT_LT(t.elapsed(), 8000);
 }
 
 TEST(HttpClient, ABodyNothingReadsIsDroppedNotKept)
