@@ -101,13 +101,6 @@ protected:
         return dialogs.summary();
     }
 
-    QStringList leer() const
-    {
-        QStringList l = lokaleZeilen();
-        for (QString& s : l)
-            s = s.section('=', 0, 0) + QStringLiteral("=0");
-        return l;
-    }
 
     static TDMQuendal* dm;
     static int enden;
@@ -166,7 +159,7 @@ TEST_F(Austausch, DownloadRefusals)
         EXPECT_EQ(lade(k.code, &ergebnis), QStringList{k.meldung});
         offline.reset();
         EXPECT_NE(ergebnis, int(mr::Ok));
-        EXPECT_EQ(lokaleZeilen(), leer());
+        EXPECT_EQ(lokaleZeilen(), leereZeilen());
     }
     // The empty competition file stays behind.
     EXPECT_TRUE(QFile::exists(TFormDownload::DownloadDatei()));
@@ -198,7 +191,7 @@ TEST_F(Austausch, ADownloadWhoseImportFailsStoresNothingAndSaysSo)
     ASSERT_EQ(meldungen.size(), 1);
     EXPECT_TRUE(meldungen[0].contains(QStringLiteral("vier"))) << "the database's own message";
     EXPECT_NE(ergebnis, int(mr::Ok));
-    EXPECT_EQ(lokaleZeilen(), leer()) << "no competition part and no settings row";
+    EXPECT_EQ(lokaleZeilen(), leereZeilen()) << "no competition part and no settings row";
 }
 
 TEST_F(Austausch, ACompetitionFileThatCannotBeWrittenIsAnErrorNotASuccess)
@@ -212,7 +205,7 @@ TEST_F(Austausch, ACompetitionFileThatCannotBeWrittenIsAnErrorNotASuccess)
     ASSERT_EQ(m.size(), 1);
     EXPECT_TRUE(m[0].contains(QStringLiteral("download.xml"))) << m[0].toStdString();
     EXPECT_NE(ergebnis, int(mr::Ok));
-    EXPECT_EQ(lokaleZeilen(), leer());
+    EXPECT_EQ(lokaleZeilen(), leereZeilen());
 }
 
 TEST_F(Austausch, ALostConnectionIsReportedApartFromARefusedStatement)

@@ -105,13 +105,6 @@ protected:
             ADD_FAILURE() << r.messages.join('\n').toStdString();
         return r.valid;
     }
-    QStringList leer() const
-    {
-        QStringList z = lokaleZeilen();
-        for (QString& s : z)
-            s = s.section('=', 0, 0) + QStringLiteral("=0");
-        return z;
-    }
 
     static TDMQuendal* dm;
     TestConnection c;

@@ -99,6 +99,14 @@ void leereLokaleWettbewerbsdaten()
     c.db.Close();
 }
 
+QStringList leereZeilen()
+{
+    QStringList out;
+    for (const char* t : kWettbewerbsTabellen)
+        out << QString::fromLatin1(t) + QStringLiteral("=0");
+    return out;
+}
+
 QStringList lokaleZeilen()
 {
     TestConnection c;

@@ -30,3 +30,5 @@ private:
 void leereLokaleWettbewerbsdaten();
 // "TABLE=rows" for every competition table of the local database.
 QStringList lokaleZeilen();
+// The same tables, each empty.
+QStringList leereZeilen();
