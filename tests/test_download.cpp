@@ -101,7 +101,6 @@ protected:
         return dialogs.summary();
     }
 
-
     static TDMQuendal* dm;
     static int enden;
     TestZentrale& z = TestZentrale::instance();
