@@ -19,10 +19,12 @@ isql_as() { # ROOT DBFILE, script on stdin
   FIREBIRD="$1/client" isql-fb -q -bail "$2"
 }
 
-# INI SECTION KEY VALUE: sets the key in its section (the section is added when missing).
+# INI SECTION KEY VALUE: sets the key in its section (the section is added when missing). The
+# value may be a password: it reaches awk in the environment, not on its command line.
 ini_set() {
   local tmp; tmp=$(mktemp)
-  awk -v sec="[$2]" -v key="$3" -v val="$4" '
+  INI_WERT="$4" awk -v sec="[$2]" -v key="$3" '
+    BEGIN { val = ENVIRON["INI_WERT"] }
     /^\[/ { if (insec && !done) { print key "=" val; done = 1 } insec = ($0 == sec); if (insec) found = 1; print; next }
     insec && index($0, key "=") == 1 { if (!done) print key "=" val; done = 1; next }
     { print }

@@ -48,6 +48,8 @@ create trigger QUENDAL_SPIELLEITER_ABLEHNEN for QUENDAL_SPIELLEITER before inser
 begin if (exists(select 1 from PERSON where PERSON_ID = new.PERSON_ID and NAME = 'Gesperrt')) then exception TEST_ABGELEHNT 'Spielleiter gesperrt'; end^
 create trigger SPIELTAGE_ABLEHNEN for SPIELTAGE before insert or update as
 begin if (new.BEMERKUNGEN containing 'abgelehnt') then exception TEST_ABGELEHNT 'Bemerkung abgelehnt'; end^
+create trigger PERSON_ABLEHNEN for PERSON before delete as
+begin if (old.NAME = 'Bleibt') then exception TEST_ABGELEHNT 'Person gesperrt'; end^
 set term ; ^
 )";
 
@@ -106,7 +108,8 @@ public:
     {
         form.reset();
         dm.reset();
-        QString s = QStringLiteral("update MANNSCHAFTEN set NAME = 'frei' where NAME = 'Gesperrt';\n");
+        QString s = QStringLiteral("update MANNSCHAFTEN set NAME = 'frei' where NAME = 'Gesperrt';\n"
+                                   "update PERSON set NAME = 'frei' where NAME = 'Bleibt';\n");
         for (const QString& t : kWettbewerbsTabellen + QStringList{"KARTEVERGEBEN", "VIERMETER", "AUSTRAGUNGSORTE",
                                                                     "ANZEIGE", "ANZEIGETORE", "TABELLENANZEIGE"})
             s += QStringLiteral("delete from ") + t + QStringLiteral(";\n");
@@ -318,6 +321,22 @@ TEST_F(Befehle, DeletingAllDataEmptiesElevenTablesKeepsTheRestAndLeavesAnEmptyWi
     EXPECT_TRUE(f.IBQWettbewerb->IsEmpty());
 }
 
+TEST_F(Befehle, AfterDeletingAllDataAClearedResultSendsToNoLiveAddress)
+{
+    ladeBeispiel(kGespielt);
+    TFormQuendal& f = starte();
+    ASSERT_EQ(DMQuendal->IBQQuendal->Field(QStringLiteral("APILINK")), api.url());
+    DialogRecorder dialoge;
+    dialoge.frageKnopf = QStringLiteral("BitBtnJa");
+    f.DatenLoeschen->trigger();
+    EXPECT_TRUE(DMQuendal->IBQQuendal->IsEmpty()) << "the settings row as stored: none";
+    // "Ergebnis Löschen" on the now empty list sends the live results, to no address at all.
+    const int vorher = posts();
+    f.Spielloeschen->trigger();
+    EXPECT_EQ(posts(), vorher) << "the deleted competition's live results stay untouched";
+    EXPECT_EQ(dialoge.summary().size(), 3) << dialoge.summary().join('\n').toStdString();
+}
+
 TEST_F(Befehle, ADatabaseErrorPartWayKeepsWhatWasEmptiedAndShowsNoSuccess)
 {
     ladeBeispiel("update MANNSCHAFTEN set NAME = 'Gesperrt' where NAME = 'RV Kelbach II';");
@@ -340,6 +359,21 @@ TEST_F(Befehle, ADatabaseErrorPartWayKeepsWhatWasEmptiedAndShowsNoSuccess)
     // The window keeps its old lists until the next re-read.
     EXPECT_EQ(f.IBQSpielListe->RecordCount(), 6);
     EXPECT_EQ(f.STWettbewerb->text(), "Kreispokal Radball 2026");
+}
+
+TEST_F(Befehle, AnErrorAfterTheSettingsRowWasDeletedLeavesNoOldRowInMemory)
+{
+    // The persons are the last table: the settings row is deleted before the error.
+    ladeBeispiel("update PERSON set NAME = 'Bleibt' where NAME = 'Hoffmann';");
+    TFormQuendal& f = starte();
+    ASSERT_EQ(DMQuendal->IBQQuendal->Field(QStringLiteral("APILINK")), api.url());
+    DialogRecorder dialoge;
+    dialoge.frageKnopf = QStringLiteral("BitBtnJa");
+    f.DatenLoeschen->trigger();
+    ASSERT_EQ(dialoge.seen.size(), 2);
+    EXPECT_TRUE(dialoge.seen[1].text.contains("Person gesperrt")) << dialoge.seen[1].text.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from QUENDAL")), "0");
+    EXPECT_TRUE(DMQuendal->IBQQuendal->IsEmpty());
 }
 
 TEST_F(Befehle, AddingARefereeReusesAPersonOfTheSameNameExactly)

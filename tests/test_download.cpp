@@ -4,8 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "ConsoleFixture.h"
 #include "DMQuendal.h"
@@ -37,6 +46,8 @@ const QString kImportiert = QStringLiteral("Wettbewerb Importieren - Meldung | T
 const QString kKeinWettbewerb = kMeldung + QStringLiteral("Zu diesem Code ist KEIN Wettbewerb vorhanden!!!");
 const QString kVersion = kMeldung + QStringLiteral("Die Version des Programms passt NICHT, bitte downloaden Sie zuerst Quendal neu!");
 const QString kUpload = QStringLiteral("QuendalErgebnisse Upload   ---   Meldung | ");
+const QString kCodePasstNicht = kUpload + QStringLiteral("Daten konnten NICHT hochgeladen werden: Code passt NICHT!");
+const QString kVorhanden = QStringLiteral("Download   ---   Meldung | Vorhandene Daten müssen erst gelöscht werden!");
 
 QByteArray lies(const QString& pfad)
 {
@@ -59,6 +70,53 @@ public:
 
 private:
     QString m_key, m_alt;
+};
+
+// Files of this process may grow to `bytes` only, for as long as it lives: a longer write fails
+// with the system's error as on a full disk, with no mount needed.
+class Dateigrenze {
+public:
+    explicit Dateigrenze(rlim_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_alt);
+        rlimit neu = m_alt;
+        neu.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &neu);
+    }
+    ~Dateigrenze()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_alt);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    Dateigrenze(const Dateigrenze&) = delete;
+    Dateigrenze& operator=(const Dateigrenze&) = delete;
+
+private:
+    rlimit m_alt{};
+    void (*m_signal)(int);
+};
+
+// Mode bits of a file, e.g. 0600.
+unsigned modus(const QString& pfad)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(pfad).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+// Names in the installation folder that start with the given text (hidden ones too).
+QStringList imOrdner(const QString& anfang)
+{
+    QStringList out;
+    for (const QString& n : QDir(Installationsordner()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (n.startsWith(anfang))
+            out << n;
+    return out;
+}
+
+// Runs the given step when the scope ends, also when an assertion ended the test.
+struct Danach {
+    std::function<void()> schritt;
+    ~Danach() { schritt(); }
 };
 
 class Austausch : public ::testing::Test {
@@ -86,16 +144,19 @@ protected:
     }
     void TearDown() override { c.db.Close(); z.db.Close(); }
 
-    // Types the code into a download dialog, presses Download; the messages shown, and the result.
-    QStringList lade(const QString& code, int* ergebnis = nullptr)
+    // Types the code into a shown download dialog, presses Download; the messages shown, the
+    // result, and whether the dialog stayed open.
+    QStringList lade(const QString& code, int* ergebnis = nullptr, bool* offen = nullptr)
     {
         DialogRecorder dialogs;
         TFormDownload d;
+        d.show();
         d.EToken->setText(code);
         d.BitBtnDownLoad->click();
         if (ergebnis)
             *ergebnis = d.result();
-        EXPECT_EQ(d.isVisible(), false);
+        if (offen)
+            *offen = d.isVisible();
         d.reject();
         EXPECT_FALSE(dm->IBDBExtern->Connected()) << "closed with the dialog";
         return dialogs.summary();
@@ -155,9 +216,11 @@ TEST_F(Austausch, DownloadRefusals)
         QFile::remove(TFormDownload::DownloadDatei());
         k.vorher();
         int ergebnis = -1;
-        EXPECT_EQ(lade(k.code, &ergebnis), QStringList{k.meldung});
+        bool offen = false;
+        EXPECT_EQ(lade(k.code, &ergebnis, &offen), QStringList{k.meldung});
         offline.reset();
         EXPECT_NE(ergebnis, int(mr::Ok));
+        EXPECT_TRUE(offen);
         EXPECT_EQ(lokaleZeilen(), leereZeilen());
     }
     // The empty competition file stays behind.
@@ -172,8 +235,10 @@ TEST_F(Austausch, DownloadStoresTheCodeAsTypedAndReplacesALeftOverSettingsRow)
     z.anbieten(code, QStringLiteral("Zweiter Wettbewerb"), probeDatei());
     c.exec(QStringLiteral("insert into QUENDAL (TOKEN, APILINK, LIVEUPLOAD) values ('alt', 'x', '0')"));
     int ergebnis = -1;
-    EXPECT_EQ(lade(code, &ergebnis), QStringList{kImportiert});
+    bool offen = true;
+    EXPECT_EQ(lade(code, &ergebnis, &offen), QStringList{kImportiert});
     EXPECT_EQ(ergebnis, int(mr::Ok));
+    EXPECT_FALSE(offen);
     EXPECT_EQ(c.rows(QStringLiteral("select TOKEN || '|' || APILINK || '|' || LIVEUPLOAD from QUENDAL")),
               QStringList{code + QStringLiteral("|https://live.example/api|1")});
     EXPECT_EQ(c.rows(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERB")), QStringList{kName}) << "the first row of the code";
@@ -236,6 +301,132 @@ TEST_F(Austausch, ALostConnectionIsReportedApartFromARefusedStatement)
     EXPECT_TRUE(dialogs.seen[0].text.contains(QStringLiteral("Ergebnisse gesperrt")));
     EXPECT_FALSE(dm->IBDBExtern->Connected());
     EXPECT_EQ(z.scalar(QStringLiteral("select count(*) from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null")), "0");
+}
+
+TEST_F(Austausch, AFileTheImportRefusesStoresNoCodeAndTheDialogStaysOpen)
+{
+    QByteArray wurzel = probeDatei();
+    wurzel.replace("<VelmarWettbewerb ", "<Velmarwettbewerb ").replace("</VelmarWettbewerb>", "</Velmarwettbewerb>");
+    QByteArray klasse = probeDatei();
+    klasse.replace("<Spielklasse>2er Radball</Spielklasse>", "<Spielklasse>7er Radball</Spielklasse>");
+    const struct {
+        const char* what;
+        QByteArray datei;
+        QString meldung;
+    } cases[] = {
+        {"root element of another name", wurzel, QStringLiteral("Wettbewerb Importieren - Meldung | Keine Wettbewerbsdatei")},
+        {"unknown class", klasse,
+         QStringLiteral("Wettbewerb Importieren - Meldung | Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        z.leeren();
+        z.anbieten(kCode, kName, k.datei);
+        int ergebnis = -1;
+        bool offen = false;
+        EXPECT_EQ(lade(kCode, &ergebnis, &offen), QStringList{k.meldung});
+        EXPECT_TRUE(offen);
+        EXPECT_NE(ergebnis, int(mr::Ok));
+        EXPECT_EQ(lokaleZeilen(), leereZeilen()) << "no settings row either";
+    }
+}
+
+TEST_F(Austausch, ASecondPressAfterALostSettingsRowImportsNoSecondCompetition)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    z.anbieten(QStringLiteral("PROBE-2027"), QStringLiteral("Zweiter Wettbewerb"), probeDatei());
+    // The competition is committed, then its settings row fails, as when the server goes away between them.
+    c.exec(QStringLiteral("create exception TEST_EINSTELLUNG 'Einstellungen verloren'"));
+    c.exec(QStringLiteral("create trigger TEST_EINSTELLUNG_SPERRE for QUENDAL before insert as begin exception TEST_EINSTELLUNG; end"));
+    const Danach aufraeumen{[&] {
+        dm->IBDBVelmar->Close();
+        c.exec(QStringLiteral("drop trigger TEST_EINSTELLUNG_SPERRE"));
+        c.exec(QStringLiteral("drop exception TEST_EINSTELLUNG"));
+    }};
+    DialogRecorder dialogs;
+    TFormDownload d;
+    d.show();
+    d.EToken->setText(kCode);
+    d.BitBtnDownLoad->click();
+    ASSERT_EQ(dialogs.seen.size(), 2) << dialogs.summary().join('\n').toStdString();
+    EXPECT_EQ(dialogs.summary()[0], kImportiert);
+    EXPECT_TRUE(dialogs.seen[1].text.contains(QStringLiteral("Einstellungen verloren")));
+    ASSERT_TRUE(d.isVisible());
+    // The same dialog again, with the same or another code: refused as "Download Spiele" refuses.
+    for (const QString& code : {kCode, QStringLiteral("PROBE-2027")}) {
+        d.EToken->setText(code);
+        d.BitBtnDownLoad->click();
+        EXPECT_EQ(dialogs.summary().mid(2), QStringList{kVorhanden});
+        dialogs.seen = dialogs.seen.mid(0, 2);
+        EXPECT_TRUE(d.isVisible());
+    }
+    d.reject();
+    EXPECT_EQ(c.rows(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERB")), QStringList{kName});
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from QUENDAL")), "0");
+}
+
+TEST_F(Austausch, TheCompetitionFileIsReadableByItsOwnerOnly)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    // Also under a umask that lets everyone read.
+    const mode_t maske = ::umask(022);
+    const QStringList m = lade(kCode);
+    ::umask(maske);
+    EXPECT_EQ(m, QStringList{kImportiert});
+    EXPECT_EQ(modus(TFormDownload::DownloadDatei()), 0600u);
+    EXPECT_EQ(lies(TFormDownload::DownloadDatei()), probeDatei());
+}
+
+TEST_F(Austausch, ACompetitionFileTheDiskCannotHoldIsReportedWithTheSystemsReasonAndRemoved)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    ASSERT_GT(probeDatei().size(), 4096);
+    QStringList m;
+    int ergebnis = -1;
+    {
+        const Dateigrenze grenze(4096);
+        m = lade(kCode, &ergebnis);
+    }
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].endsWith(QStringLiteral("download.xml kann nicht geschrieben werden: ") + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << m[0].toStdString();
+    EXPECT_EQ(imOrdner(QStringLiteral("download.xml")) + imOrdner(QStringLiteral(".download.xml")), QStringList{}) << "no part left";
+    EXPECT_NE(ergebnis, int(mr::Ok));
+    EXPECT_EQ(lokaleZeilen(), leereZeilen());
+}
+
+TEST_F(Austausch, TheTryOutSetupGivesThePasswordToNoCommandLine)
+{
+    auto& inst = TestInstallation::instance();
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath(QStringLiteral("inst"));
+    QDir().mkpath(ziel);
+    QFile ini(ziel + QStringLiteral("/quendal.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Zentral]\nHost=\nPfad=/opt/databases/VELMAREXTERN.GDB\nBenutzer=\nPasswort=\n");
+    ini.close();
+    // Every awk the script starts writes its command line down, then runs as itself.
+    const QString protokoll = ordner.filePath(QStringLiteral("awk.log"));
+    const QString bin = ordner.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile awk(bin + QStringLiteral("/awk"));
+    ASSERT_TRUE(awk.open(QIODevice::WriteOnly));
+    awk.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexec '%2' \"$@\"\n")
+                  .arg(protokoll, QStandardPaths::findExecutable(QStringLiteral("awk")))
+                  .toUtf8());
+    awk.close();
+    awk.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray pfad = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + pfad);
+    const Danach zurueck{[&] { qputenv("PATH", pfad); }};
+
+    runScript(QStringLiteral("scripts/central.sh"), {QStringLiteral("install"), ziel, inst.folder() + QStringLiteral("firebird")}, {},
+              inst.password());
+
+    EXPECT_EQ(QSettings(ini.fileName(), QSettings::IniFormat).value(QStringLiteral("Zentral/Passwort")).toString(), inst.password());
+    const QByteArray aufrufe = lies(protokoll);
+    EXPECT_TRUE(aufrufe.contains("key")) << "the settings were written through awk";
+    EXPECT_FALSE(aufrufe.contains(inst.password().toUtf8())) << aufrufe.toStdString();
 }
 
 TEST_F(Austausch, CentralVersionCheck)
@@ -366,6 +557,8 @@ TEST_F(Upload, RefusalsWriteNothingCentrally)
     // A code without its row.
     EXPECT_EQ(lade_hoch(QStringLiteral("FALSCH"), QStringLiteral("BitBtnJa")),
               QStringList{kUpload + QStringLiteral("Daten konnten NICHT hochgeladen werden: Code passt NICHT!")});
+    // The code with a trailing blank: compared exactly, as the download compares it.
+    EXPECT_EQ(lade_hoch(kCode + QLatin1Char(' '), QStringLiteral("BitBtnJa")), QStringList{kCodePasstNicht});
     // An expired code.
     z.exec(QStringLiteral("update WETTBEWERBEXTERN set TOKENABGELAUFEN = '1'"));
     EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")),
@@ -378,6 +571,40 @@ TEST_F(Upload, RefusalsWriteNothingCentrally)
                   QStringList{kMeldung + QStringLiteral("Keine Internetverbindung vorhanden!!!")});
         EXPECT_FALSE(frage);
     }
+    EXPECT_TRUE(ergebnis().isEmpty());
+}
+
+TEST_F(Upload, OnlyTheOneRowOfExactlyTheCodeReceivesTheResults)
+{
+    const QString erfolg = kUpload + kName + QStringLiteral(" erfolgreich hochgeladen!");
+    const QString mitErgebnis = QStringLiteral("select WETTBEWERBSNAME from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null");
+    // An expired row of the same code stays as it was.
+    z.anbieten(kCode, QStringLiteral("Abgelaufen"), probeDatei(), QStringLiteral("Spieltag"), QStringLiteral("1"));
+    EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")), QStringList{erfolg});
+    EXPECT_EQ(z.rows(mitErgebnis), QStringList{kName});
+    // A row whose code differs by a trailing blank is another code.
+    z.anbieten(kCode + QLatin1Char(' '), QStringLiteral("Mit Leerzeichen"), probeDatei());
+    z.exec(QStringLiteral("update WETTBEWERBEXTERN set XMLDATEIERGEBNIS = null"));
+    EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")), QStringList{erfolg});
+    EXPECT_EQ(z.rows(mitErgebnis), QStringList{kName});
+    // Players' names, birth dates and addresses: the results file is the owner's only.
+    EXPECT_EQ(modus(TFormUpload::ErgebnisDatei()), 0600u);
+}
+
+TEST_F(Upload, AResultsFileTheDiskCannotHoldIsReportedWithTheSystemsReasonAndRemoved)
+{
+    QStringList m;
+    {
+        const Dateigrenze grenze(1024);
+        m = lade_hoch(kCode, QStringLiteral("BitBtnJa"));
+    }
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].endsWith(QStringLiteral("exportspielergebnisse.xml kann nicht geschrieben werden: ") +
+                              QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << m[0].toStdString();
+    EXPECT_EQ(imOrdner(QStringLiteral("exportspielergebnisse.xml")) + imOrdner(QStringLiteral(".exportspielergebnisse.xml")),
+              QStringList{})
+        << "no part left";
     EXPECT_TRUE(ergebnis().isEmpty());
 }
 
@@ -470,6 +697,52 @@ TEST_F(Austausch, AMatchDayFromTheStartUpDownloadToTheResultsFileCentrally)
     // A second download is refused while the competition is loaded.
     form.Download->trigger();
     EXPECT_EQ(dialogs.summary().value(2), QStringLiteral("Download   ---   Meldung | Vorhandene Daten müssen erst gelöscht werden!"));
+}
+
+// A new competition after "Daten Löschen" is uploaded under its own code, not the one deleted.
+TEST_F(Austausch, AfterDeletingAllDataAndANewDownloadTheUploadCarriesTheNewCode)
+{
+    const QString codeB = QStringLiteral("PROBE-2027");
+    const QString nameB = QStringLiteral("Zweiter Wettbewerb");
+    z.anbieten(kCode, kName, probeDatei());
+    z.anbieten(codeB, nameB, probeDatei());
+    const auto download = [](const QString& code) {
+        answerNextDialog([code](QWidget* w) {
+            auto* d = qobject_cast<TFormDownload*>(w);
+            ASSERT_NE(d, nullptr) << w->windowTitle().toStdString();
+            d->EToken->setText(code);
+            d->BitBtnDownLoad->click();
+            clickInNextDialog(QStringLiteral("BitBtnNein"));
+        });
+    };
+    TFormQuendal form;
+    DialogRecorder dialogs;
+    download(kCode);
+    form.FormActivate();
+    ASSERT_EQ(c.scalar(QStringLiteral("select TOKEN from QUENDAL")), kCode);
+
+    dialogs.frageKnopf = QStringLiteral("BitBtnJa");
+    form.DatenLoeschen->trigger();
+    dialogs.frageKnopf.clear();
+    download(codeB);
+    form.Download->trigger();
+    ASSERT_EQ(c.rows(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERB")), QStringList{nameB});
+
+    QString code;
+    answerNextDialog([&](QWidget* w) {
+        auto* u = qobject_cast<TFormUpload*>(w);
+        ASSERT_NE(u, nullptr);
+        code = u->EToken->text();
+        clickInNextDialog(QStringLiteral("BitBtnJa"));
+        u->BitBtnUpload->click();
+        u->BitBtnAbbrechen->click();
+    });
+    form.Upload->trigger();
+    EXPECT_EQ(code, codeB);
+    EXPECT_EQ(dialogs.summary().last(), kUpload + nameB + QStringLiteral(" erfolgreich hochgeladen!"));
+    EXPECT_EQ(z.rows(QStringLiteral("select TOKEN from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null")), QStringList{codeB});
+    EXPECT_TRUE(z.blob(QStringLiteral("select XMLDATEIERGEBNIS from WETTBEWERBEXTERN where TOKEN = :t"), {{"t", kCode}}).isEmpty())
+        << "the deleted competition's row is untouched";
 }
 
 } // namespace

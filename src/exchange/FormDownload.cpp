@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "Dateien.h"
 #include "Dialogs.h"
 #include "DMQuendal.h"
 #include "FormFehler.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const QString kMeldung = QStringLiteral("Quendal   ---   Meldung");
-constexpr qsizetype kBlock = 1048576;
 
 } // namespace
 
@@ -72,6 +72,9 @@ TFormDownload::TFormDownload(QWidget* owner) : QDialog(owner)
                                     QStringLiteral("select * from WETTBEWERBEXTERN where TOKEN = :Token and ART = 'Spieltag' "
                                                    "and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0') "
                                                    "order by WETTBEWERBEXTERN_ID"));
+    const Komponenten lokal(this, DMQuendal->IBDBVelmar);
+    IBTrWettbewerbLokal = lokal.transaktion("IBTrWettbewerbLokal");
+    IBQWettbewerbLokal = lokal.query(IBTrWettbewerbLokal, "IBQWettbewerbLokal", QStringLiteral("select first 1 ID from WETTBEWERB"));
 }
 
 QString TFormDownload::DownloadDatei() { return Installationsordner() + QStringLiteral("download.xml"); }
@@ -98,17 +101,25 @@ void TFormDownload::done(int r)
 bool TFormDownload::sucheWettbewerb(const QString& code)
 {
     IBQWettbewerbExtern->reread({{QStringLiteral("Token"), code}});
-    // The database compares blank-padded; the code counts exactly as typed.
-    for (IBQWettbewerbExtern->First(); !IBQWettbewerbExtern->Eof(); IBQWettbewerbExtern->Next())
-        if (IBQWettbewerbExtern->Field(QStringLiteral("TOKEN")) == code &&
-            IBQWettbewerbExtern->Field(QStringLiteral("ART")) == QLatin1String("Spieltag"))
+    for (const int zeile : ZeilenMitCode(IBQWettbewerbExtern, code)) {
+        IBQWettbewerbExtern->SetRecNo(zeile);
+        if (IBQWettbewerbExtern->Field(QStringLiteral("ART")) == QLatin1String("Spieltag"))
             return true;
+    }
     return false;
 }
 
 void TFormDownload::BitBtnDownLoadClick()
 {
     setResult(mr::None);
+    // Also after a download whose settings row was lost: a second import would stand beside the first.
+    IBQWettbewerbLokal->reread();
+    const bool geladen = !IBQWettbewerbLokal->IsEmpty();
+    IBTrWettbewerbLokal->Commit();
+    if (geladen) {
+        TFormFehler::zeige(this, QStringLiteral("Download   ---   Meldung"), QStringLiteral("Vorhandene Daten müssen erst gelöscht werden!"));
+        return;
+    }
     const QString code = EToken->text();
     if (code.trimmed().isEmpty()) {
         TFormFehler::zeige(this, kMeldung, QStringLiteral("Code darf NICHT leer sein!!!"));
@@ -139,17 +150,8 @@ void TFormDownload::BitBtnDownLoadClick()
     const QByteArray blob = IBQWettbewerbExtern->FieldBytes(QStringLiteral("XMLDATEI"));
     if (QFile::exists(pfad) && !QFile::remove(pfad))
         throw std::runtime_error(("Die Datei " + pfad + " kann nicht gelöscht werden.").toStdString());
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("Die Datei " + pfad + " kann nicht angelegt werden: " + datei.errorString()).toStdString());
-    for (qsizetype pos = 0; pos < blob.size(); pos += kBlock) {
-        const qsizetype n = std::min(kBlock, blob.size() - pos);
-        if (datei.write(blob.constData() + pos, n) != n)
-            throw std::runtime_error(("Die Datei " + pfad + " kann nicht geschrieben werden: " + datei.errorString()).toStdString());
-    }
-    if (!datei.flush())
-        throw std::runtime_error(("Die Datei " + pfad + " kann nicht geschrieben werden: " + datei.errorString()).toStdString());
-    datei.close();
+    // Players' names, birth dates and addresses: readable by us only, and no part left on failure.
+    ErsetzeDatei(pfad, blob);
     if (blob.isEmpty()) {
         sanduhr.reset();
         TFormFehler::zeige(this, kMeldung, QStringLiteral("Download konnte NICHT durchgeführt werden!!!"));
@@ -162,11 +164,16 @@ void TFormDownload::BitBtnDownLoadClick()
         TFormWettbewerbImport import(this);
         FormWettbewerbImport = &import;
         import.WettbewerbImport(pfad, name, true);
+        // A refused file: the import said why; no code is stored for a competition not loaded.
+        if (!import.Gespeichert)
+            return;
     }
 
     // One settings row after a download, also when an earlier download left one behind.
-    DMQuendal->IBQQuendalLoeschen->write();
-    DMQuendal->IBQQuendalEinfueg->write({{QStringLiteral("Token"), code}, {QStringLiteral("apilink"), apiLink}});
+    DMQuendal->SchreibeEinstellungen([&] {
+        DMQuendal->IBQQuendalLoeschen->write();
+        DMQuendal->IBQQuendalEinfueg->write({{QStringLiteral("Token"), code}, {QStringLiteral("apilink"), apiLink}});
+    });
     sanduhr.reset();
     done(mr::Ok);
 }

@@ -22,6 +22,9 @@ public:
     TIBQuery* IBQSoftwareVersionExtern;
     TIBTransaction* IBTrWettbewerbExtern;
     TIBQuery* IBQWettbewerbExtern;
+    // Whether the local database holds a competition.
+    TIBTransaction* IBTrWettbewerbLokal;
+    TIBQuery* IBQWettbewerbLokal;
 
     void BitBtnDownLoadClick();
     void FormActivate();

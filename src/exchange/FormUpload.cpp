@@ -113,7 +113,9 @@ void TFormUpload::BitBtnUploadClick()
     std::optional<Sanduhr> sanduhr(std::in_place);
     TIBQuery* q = DMQuendal->IBQWettbewerbExternVorhanden;
     q->reread({{QStringLiteral("Token"), EToken->text()}});
-    if (q->RecordCount() != 1) {
+    // Exactly as the download compares; the update then writes this one row by its key.
+    const QList<int> zeilen = ZeilenMitCode(q, EToken->text());
+    if (zeilen.size() != 1) {
         sanduhr.reset();
         // Red is the label's own colour here, behind the text.
         TFormFehler dlg(this);
@@ -139,6 +141,7 @@ void TFormUpload::BitBtnUploadClick()
             throw std::runtime_error(("Die Datei " + pfad + " kann nicht gelesen werden: " + datei.errorString()).toStdString());
         inhalt += block;
     }
+    q->SetRecNo(zeilen.front());
     q->Edit();
     q->SetFieldBytes(QStringLiteral("XMLDATEIERGEBNIS"), inhalt);
     q->Post();

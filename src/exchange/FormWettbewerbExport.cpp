@@ -1,10 +1,9 @@
 // The results export: the competition of the local database as a competition file.
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
-#include <stdexcept>
 
+#include "Dateien.h"
 #include "Dialogs.h"
 #include "DMQuendal.h"
 #include "FormFehler.h"
@@ -95,11 +94,9 @@ void TFormWettbewerbImport::WettbewerbExport(const QString& Dateiname, bool Meld
         }
     }
 
-    // Written whole or not at all: a half-written file must not reach the upload.
-    QSaveFile datei(Dateiname);
-    const QByteArray inhalt = XMLDokument.toByteArray(true);
-    if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size() || !datei.commit())
-        throw std::runtime_error(("Die Datei " + Dateiname + " kann nicht geschrieben werden: " + datei.errorString()).toStdString());
+    // Written whole or not at all, so that a half-written file cannot reach the upload, and
+    // readable by us only: it holds players' names, birth dates and addresses.
+    ErsetzeDatei(Dateiname, XMLDokument.toByteArray(true));
     sanduhr.reset();
 
     if (!Meldungsfenster)

@@ -249,6 +249,7 @@ QString TFormWettbewerbImport::person(const xml::Node& p, bool sportler, const Q
 void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname, bool)
 {
     std::optional<Sanduhr> sanduhr(std::in_place);
+    Gespeichert = false;
     m_personen.clear();
     m_personenGelesen = false;
     QStringList meldungen;
@@ -274,6 +275,7 @@ void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
     try {
         importiere(wurzel, Wettbewerbsname, art);
         IBTrImport->Commit();
+        Gespeichert = true;
     } catch (...) {
         // All or nothing: a competition stored in part would block the next download.
         if (IBTrImport->InTransaction()) {

@@ -26,6 +26,8 @@ public:
     // caller. A file that is no competition file, or whose class is unknown, is refused with a
     // message and writes nothing.
     void WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname, bool unbenutzt = true);
+    // True once the last import committed its competition; a refused file leaves it false.
+    bool Gespeichert = false;
     // Writes the competition `Wettbewerb` as a competition file; nothing when there is none.
     void WettbewerbExport(const QString& Dateiname, bool Meldungsfenster);
 

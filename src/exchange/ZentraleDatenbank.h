@@ -7,10 +7,15 @@
 
 #include "Anwendungsfehler.h"
 #include "FbApi.h"
+#include "IBQuery.h"
 
 inline const QString kVerbindungVerloren = QStringLiteral("Keine Verbindung zur Datenbank!!!");
 
 void MeldeAustauschFehler(QWidget* owner, const std::exception& e);
+
+// Rows of a read WETTBEWERBEXTERN query whose TOKEN is exactly the code: the database compares
+// blank-padded, the code counts as typed, in download and upload alike.
+QList<int> ZeilenMitCode(const TIBQuery* q, const QString& code);
 
 // Runs a handler of the download or upload dialog; false when an error ended it.
 template <class F>

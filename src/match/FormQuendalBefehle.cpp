@@ -112,10 +112,12 @@ void TFormQuendal::DatenLoeschenClick()
     IBQWettbewerb->Close();
     // One committed write per table, in this order; cards, goal log, venues, the scoreboard
     // tables and the master data stay.
-    for (TIBQuery* q : {IBQKommissaerwettbewerbloeschen, IBQQuendalSpielleiterLoeschen, IBQSpieleLoeschen, IBQSpieltagLoeschen,
-                        IBQMannschaftLoeschen, IBQWettbewerbLoeschen, IBQKommissaerLoeschen, IBQVereineLoeschen,
-                        DMQuendal->IBQQuendalLoeschen, IBQMannschaftPersonLoeschen, IBQPersonLoeschen})
-        q->write();
+    DMQuendal->SchreibeEinstellungen([&] {
+        for (TIBQuery* q : {IBQKommissaerwettbewerbloeschen, IBQQuendalSpielleiterLoeschen, IBQSpieleLoeschen, IBQSpieltagLoeschen,
+                            IBQMannschaftLoeschen, IBQWettbewerbLoeschen, IBQKommissaerLoeschen, IBQVereineLoeschen,
+                            DMQuendal->IBQQuendalLoeschen, IBQMannschaftPersonLoeschen, IBQPersonLoeschen})
+            q->write();
+    });
     IBQWettbewerb->reread();
     HoleSpiele(QStringLiteral("-1"));
     TFormFehler::zeige(this, QStringLiteral("Löschen   ---   Meldung"), QStringLiteral("Daten wurden erfolgreich gelöscht!"),

@@ -60,7 +60,8 @@ TDMQuendal::TDMQuendal(QObject* owner) : QObject(owner)
                        "and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0')"));
     IBUWettbewerbExternVorhanden = new TIBUpdateSQL(this);
     IBUWettbewerbExternVorhanden->ModifySQL =
-        QStringLiteral("update WETTBEWERBEXTERN set XMLDATEIERGEBNIS = :XMLDATEIERGEBNIS where TOKEN = :OLD_TOKEN");
+        QStringLiteral("update WETTBEWERBEXTERN set XMLDATEIERGEBNIS = :XMLDATEIERGEBNIS "
+                       "where WETTBEWERBEXTERN_ID = :OLD_WETTBEWERBEXTERN_ID");
     IBQWettbewerbExternVorhanden->UpdateObject = IBUWettbewerbExternVorhanden;
 }
 
@@ -85,6 +86,16 @@ void TDMQuendal::IBDBExternBeforeConnect(TIBDatabase* sender)
     sender->DatabaseName = e.externHost + QLatin1Char(':') + e.externPfad;
     sender->UserName = e.externBenutzer;
     sender->Password = e.externPasswort;
+}
+
+void TDMQuendal::EinstellungenNachFehlerLesen() noexcept
+{
+    try {
+        IBQQuendal->reread();
+    } catch (...) {
+        // Unknown is safer than old: no row, no address, no code.
+        IBQQuendal->Close();
+    }
 }
 
 void TDMQuendal::FuehreProzedurAus(TIBStoredProc* proc)

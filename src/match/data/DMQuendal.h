@@ -54,6 +54,21 @@ public:
     void IBDBVelmarBeforeConnect(TIBDatabase* sender);
     void IBDBExternBeforeConnect(TIBDatabase* sender);
 
+    // Runs a command that writes or deletes the settings row. However it ends, IBQQuendal then holds
+    // the row as stored, so that no later command sends to an old address or uploads under an old
+    // code; after an error that also keeps the row from being read back, it holds none.
+    template <class F>
+    void SchreibeEinstellungen(F&& schreiben)
+    {
+        try {
+            schreiben();
+        } catch (...) {
+            EinstellungenNachFehlerLesen();
+            throw;
+        }
+        IBQQuendal->reread();
+    }
+
     // Sequence P for one of the five scoreboard procedures; runs only while the court index is "0".
     void FuehreProzedurAus(TIBStoredProc* proc);
 
@@ -70,6 +85,8 @@ public:
     http::Options SslHttpCliSync = SchemaClientOptionen();
     static http::Options SchemaClientOptionen();
 
+private:
+    void EinstellungenNachFehlerLesen() noexcept;
 };
 
 extern TDMQuendal* DMQuendal;
