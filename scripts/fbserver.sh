@@ -29,6 +29,22 @@ port_of() { sed -n 's/^RemoteServicePort *= *//p' "$1/firebird.conf" | head -1; 
 
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# After a kill or crash, pointer pages on disk can still mark data pages as swept or empty although
+# the dead transaction had stored rows there; a sweep skips such pages, moves the oldest interesting
+# transaction past the dead one, and its rows then read as committed. Validation with repair puts
+# the marks right. It runs embedded with the server's own settings before the server lets anyone
+# in (no password needed, nobody else attached), on the databases of the installation folder.
+mend_after_crash() {
+  local root=$1 db
+  shopt -s nullglob nocaseglob
+  for db in "$(dirname "$root")"/*.gdb "$(dirname "$root")"/*.fdb; do
+    echo "the database server ended without stop: checking $db" >&2
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" ISC_USER=SYSDBA ISC_PASSWORD= \
+      gfix -mend -full "$db" >&2 || echo "$db could not be checked" >&2
+  done
+  shopt -u nullglob nocaseglob
+}
+
 cmd=${1:-}; shift || true
 case "$cmd" in
 init)
@@ -74,6 +90,8 @@ LAUNCH
 start)
   root=$(cd "$1" && pwd); port=$(port_of "$root")
   if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
+  # stop removes the pid file; one left behind means the last server was killed or crashed.
+  if [ -f "$root/server.pid" ]; then mend_after_crash "$root"; fi
   setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
   echo $! > "$root/server.pid"
   for _ in $(seq 1 100); do port_open "$port" && exit 0; sleep 0.05; done
