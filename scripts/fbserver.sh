@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares and controls a private Firebird server.
 #   fbserver.sh init  ROOT PORT            server root, security database, client configuration
-#   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts
+#   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts;
+#                                          after a kill or crash the launcher first repairs the installation folder's databases
 #   fbserver.sh stop  ROOT                 stop the server started from ROOT
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
@@ -29,6 +30,33 @@ port_of() { sed -n 's/^RemoteServicePort *= *//p' "$1/firebird.conf" | head -1; 
 
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# The installation's own server program: the system's server binary run from this root. A pid file
+# left behind means the last server was killed or crashed (stop removes it). Pointer pages on disk
+# can then still mark data pages as swept or empty although the dead transaction had stored rows
+# there; a sweep skips such pages, moves the oldest interesting transaction past the dead one, and
+# its rows read as committed. Validation with repair puts the marks right: embedded with the
+# server's own settings, before anyone can attach, on the databases of the installation folder.
+write_launcher() {
+  cat > "$1/firebird" <<'LAUNCH'
+#!/bin/sh
+root=$(dirname "$(readlink -f "$0")")
+export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
+unset ISC_USER ISC_PASSWORD
+crashed=; [ -f "$root/server.pid" ] && crashed=1
+# The programs tell this installation's server from any other by this file.
+echo $$ > "$root/server.pid"
+if [ -n "$crashed" ]; then
+  for db in "$root"/../*.gdb "$root"/../*.GDB "$root"/../*.fdb "$root"/../*.FDB; do
+    [ -f "$db" ] || continue
+    echo "the database server ended without stop: checking $db" >&2
+    ISC_USER=SYSDBA gfix -mend -full "$db" >&2 || echo "$db could not be checked" >&2
+  done
+fi
+exec /usr/sbin/firebird
+LAUNCH
+  chmod 755 "$1/firebird"
+}
+
 cmd=${1:-}; shift || true
 case "$cmd" in
 init)
@@ -52,17 +80,7 @@ CONF
 Providers = Remote, Loopback
 RemoteServicePort = $port
 CONF
-  # The installation's own server program: the system's server binary run from this root.
-  cat > "$root/firebird" <<'LAUNCH'
-#!/bin/sh
-root=$(dirname "$(readlink -f "$0")")
-export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
-unset ISC_USER ISC_PASSWORD
-# The programs tell this installation's server from any other by this file.
-echo $$ > "$root/server.pid"
-exec /usr/sbin/firebird
-LAUNCH
-  chmod 755 "$root/firebird"
+  write_launcher "$root"
   ln -sfn "$FBLIB/intl" "$root/intl"
   [ -e "$root/firebird.msg" ] || ln -sfn "$FBLIB/firebird.msg" "$root/firebird.msg"
   [ -e "$root/plugins" ] || ln -sfn "$FBLIB/plugins" "$root/plugins"
@@ -74,9 +92,9 @@ LAUNCH
 start)
   root=$(cd "$1" && pwd); port=$(port_of "$root")
   if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
+  write_launcher "$root"   # roots made by an earlier setup get the current launcher
   setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
-  echo $! > "$root/server.pid"
-  for _ in $(seq 1 100); do port_open "$port" && exit 0; sleep 0.05; done
+  for _ in $(seq 1 600); do port_open "$port" && exit 0; sleep 0.05; done   # a repair after a crash comes first
   echo "server did not start on port $port" >&2; exit 1
   ;;
 stop)

@@ -2,6 +2,7 @@
 // sequences, reconnecting, cached edits, procedures and events.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -500,6 +501,49 @@ TEST_F(IBLayer, AServerThatWasAwayIsReconnectedAndNothingUncommittedPassesAsDone
     EXPECT_FALSE(offen.InTransaction());
     q.reread();
     EXPECT_EQ(q.FieldAt(0, 0), "2");
+}
+
+TEST_F(IBLayer, RowsOfATransactionOpenWhenTheServerWasKilledStayInvisibleAfterASweep)
+{
+    // A database of its own with a small page cache: the killed transaction's first data page, which
+    // the pointer page still marks as swept, goes to disk while the pointer page stays in memory.
+    auto& inst = TestInstallation::instance();
+    const QString datei = inst.folder() + QStringLiteral("abbruch.gdb");
+    QFile::remove(datei);
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("createdb"), inst.folder() + QStringLiteral("firebird"), datei},
+              {}, inst.password());
+    inst.tool(QStringLiteral("gfix"), {QStringLiteral("-buffers"), QStringLiteral("64"), datei});
+    inst.isql(QStringLiteral("create table KT (ID integer, S varchar(40)); commit;\n"
+                             "insert into KT select 1, 'fest' from rdb$relations rows 20;"),
+              datei);
+    // The second sweep marks the page of the committed rows as swept.
+    for (int i = 0; i < 2; ++i)
+        inst.tool(QStringLiteral("gfix"), {QStringLiteral("-sweep"), datei});
+
+    TIBDatabase abbruch;
+    abbruch.DatabaseName = datei;
+    abbruch.UserName = QStringLiteral("SYSDBA");
+    abbruch.Password = inst.password();
+    {
+        TIBTransaction offen(&abbruch);
+        TIBQuery(&abbruch, &offen,
+                 QStringLiteral("execute block as declare i integer = 0; begin "
+                                "while (i < 30000) do begin insert into KT values (-1, 'verloren'); i = i + 1; end end"))
+            .ExecSQL();
+        inst.killServer();
+        inst.startServer();
+        EXPECT_THROW(offen.Commit(), fb::Error);
+    }
+    inst.tool(QStringLiteral("gfix"), {QStringLiteral("-sweep"), datei});
+
+    TIBTransaction tr(&abbruch);
+    TIBQuery q(&abbruch, &tr, QStringLiteral("select count(*), count(nullif(ID, 1)) from KT"));
+    q.reread();
+    EXPECT_EQ(q.FieldAt(0, 0).toStdString(), "20");
+    EXPECT_EQ(q.FieldAt(0, 1).toStdString(), "0") << "rows of the killed transaction read as committed";
+    tr.Commit();
+    abbruch.Close();
+    QFile::remove(datei);
 }
 
 TEST_F(IBLayer, EventsAreRegisteredAgainWhenTheServerIsBack)

@@ -128,7 +128,7 @@ void TestInstallation::startServer() const
     runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), folder() + QStringLiteral("firebird")});
 }
 
-void TestInstallation::isql(const QString& script) const
+QString TestInstallation::tool(const QString& program, const QStringList& args, const QByteArray& input) const
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -136,13 +136,22 @@ void TestInstallation::isql(const QString& script) const
     env << QStringLiteral("FIREBIRD=") + folder() + QStringLiteral("firebird/client") << QStringLiteral("ISC_USER=SYSDBA")
         << QStringLiteral("ISC_PASSWORD=") + m_password;
     p.setEnvironment(env);
-    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), databaseFile()});
-    p.write(script.toUtf8());
-    p.write("\ncommit;\n");
+    p.start(program, args);
+    p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    const bool fertig = p.waitForFinished(60000);
     const QByteArray out = p.readAll();
-    if (p.exitCode() != 0 || out.contains("Statement failed") || out.contains("SQLSTATE"))
+    if (!fertig || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error((program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(" failed: ")).toStdString() +
+                                 out.toStdString());
+    return QString::fromUtf8(out);
+}
+
+void TestInstallation::isql(const QString& script, const QString& dbFile) const
+{
+    const QString out = tool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), dbFile.isEmpty() ? databaseFile() : dbFile},
+                             script.toUtf8() + "\ncommit;\n");
+    if (out.contains(QLatin1String("Statement failed")) || out.contains(QLatin1String("SQLSTATE")))
         throw std::runtime_error("isql failed: " + out.toStdString());
 }
 

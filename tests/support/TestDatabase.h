@@ -16,8 +16,12 @@ public:
     QString password() const { return m_password; }
     int port() const { return m_port; }
 
-    // Runs an isql script (statements separated by ';') against the database; throws on failure.
-    void isql(const QString& script) const;
+    // Runs an isql script (statements separated by ';') against the database, or another database
+    // of this server; throws on failure.
+    void isql(const QString& script, const QString& dbFile = {}) const;
+    // Runs a command-line tool of the server (gfix, isql-fb, ...) as SYSDBA through this server, the
+    // password in the environment; throws with its output when it fails.
+    QString tool(const QString& program, const QStringList& args, const QByteArray& input = {}) const;
     // Runs a file of db/ (e.g. "sample.sql").
     void isqlFile(const QString& dbFile) const;
     // The text of a file of db/, to run it together with other statements.
