@@ -150,11 +150,16 @@ void TFormQuendal::IBEventsQuendalError()
 {
     TFormFehler dlg(this, true);
     dlg.LFehler->setText(QStringLiteral("Fehler bei den Ereignissen !"));
+    m_ereignisFehler = &dlg;
     dlg.exec();
 }
 
 void TFormQuendal::IBEventsQuendalReconnect()
 {
+    // The message is out of date once the events are back; nobody may be at the scoreboard's
+    // screen to dismiss it.
+    if (m_ereignisFehler)
+        m_ereignisFehler->reject();
     abgesichert(this, [this] {
         // Redrawn from the rows as they are now; a running countdown goes on.
         IBQOptionenVelmar->reread();
