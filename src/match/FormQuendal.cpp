@@ -94,6 +94,9 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     StOrt->setObjectName(QStringLiteral("StOrt"));
     StOrt->setGeometry(0, 192, 360, 50);
     StOrt->setFont(arial(40));
+    // The header shows the competition, its date and venue as the central database sent them.
+    for (QLabel* l : {STWettbewerb, StDatum, StOrt})
+        l->setTextFormat(Qt::PlainText);
 
     DBGridSpiele = new TScrollDBGrid(client);
     DBGridSpiele->setObjectName(QStringLiteral("DBGridSpiele"));
@@ -119,6 +122,7 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     LUploadAnzeige->setObjectName(QStringLiteral("LUploadAnzeige"));
     LUploadAnzeige->setGeometry(0, 623, 569, 52);
     LUploadAnzeige->setWordWrap(true);
+    LUploadAnzeige->setTextFormat(Qt::PlainText);
     LUploadAnzeige->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LUploadAnzeige->setFont(uiFont(15, true));
     QPalette red = LUploadAnzeige->palette();
