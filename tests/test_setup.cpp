@@ -143,7 +143,7 @@ TEST_F(Einrichtung, APortHeldByAnotherProgramIsRefusedAndAnotherPortMovesTheServ
     runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
     ASSERT_FALSE(serverLaeuft());
     QTcpServer zweiter;
-    ASSERT_TRUE(zweiter.listen(QHostAddress::LocalHost, quint16(frei)));
+    ASSERT_TRUE(zweiter.listen(QHostAddress::LocalHost, quint16(frei))) << zweiter.errorString().toStdString();
     std::tie(ok, meldung) = einrichten(std::nullopt);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(meldung.contains(QStringLiteral("Port %1 ").arg(frei)) && meldung.contains(QStringLiteral("QUENDAL_PORT")))
