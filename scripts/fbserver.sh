@@ -4,6 +4,8 @@
 #   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts;
 #                                          after a kill or crash the launcher first repairs the installation folder's databases
 #   fbserver.sh stop  ROOT                 stop the server started from ROOT
+#   fbserver.sh running ROOT               exit 0 when the server of ROOT runs (its server.pid names a live firebird)
+#   fbserver.sh port  ROOT PORT            move the stopped server of ROOT (and its clients) to another port
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
 # where every local user could read it.
@@ -57,6 +59,23 @@ LAUNCH
   chmod 755 "$1/firebird"
 }
 
+valid_port() { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ] && [ "$1" -le 65535 ]; }
+
+# The pid of ROOT's own server when it runs: the process named in server.pid is a live firebird.
+# Whatever else listens on the port is not this installation's server.
+own_pid() {
+  local pid exe name state
+  pid=$(cat "$1/server.pid" 2>/dev/null) || return 1
+  [[ $pid =~ ^[0-9]+$ ]] || return 1
+  exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || exe=""
+  name=${exe##*/}
+  [ -n "$name" ] || name=$(cat "/proc/$pid/comm" 2>/dev/null) || return 1
+  [ "${name,,}" = firebird ] || return 1
+  state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ] || return 1
+  echo "$pid"
+}
+
 cmd=${1:-}; shift || true
 case "$cmd" in
 init)
@@ -93,18 +112,28 @@ start)
   root=$(cd "$1" && pwd); port=$(port_of "$root")
   if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
   write_launcher "$root"   # roots made by an earlier setup get the current launcher
+  # The launcher writes server.pid itself, with the pid the server keeps.
   setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
   for _ in $(seq 1 600); do port_open "$port" && exit 0; sleep 0.05; done   # a repair after a crash comes first
   echo "server did not start on port $port" >&2; exit 1
   ;;
 stop)
   root=$(cd "$1" && pwd)
-  if [ -f "$root/server.pid" ]; then
-    pid=$(cat "$root/server.pid")
+  # An ended server's pid may since belong to another program: only a live firebird is ended.
+  if pid=$(own_pid "$root"); then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    rm -f "$root/server.pid"
+    for _ in $(seq 1 100); do own_pid "$root" >/dev/null || break; sleep 0.05; done
   fi
+  rm -f "$root/server.pid"
+  ;;
+running)
+  own_pid "$(cd "$1" && pwd)" >/dev/null
+  ;;
+port)
+  [ $# -eq 2 ] && valid_port "$2" || { echo "usage: fbserver.sh port ROOT PORT (1-65535)" >&2; exit 2; }
+  root=$(cd "$1" && pwd) port=$2
+  if own_pid "$root" >/dev/null; then echo "the server of $root runs; stop it before moving it to port $port" >&2; exit 1; fi
+  sed -i "s/^RemoteServicePort *=.*/RemoteServicePort = $port/" "$root/firebird.conf" "$root/client/firebird.conf"
   ;;
 createdb)
   root=$(cd "$1" && pwd) db=$2 version=${3:-}
@@ -129,5 +158,5 @@ createdb)
   fi
   rm -f "$tmp" "$tmp.log"
   ;;
-*) sed -n '2,8p' "$0"; exit 2 ;;
+*) sed -n '2,10p' "$0"; exit 2 ;;
 esac

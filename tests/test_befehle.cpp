@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <functional>
@@ -19,6 +22,8 @@
 #include "FormOptionen.h"
 #include "FormPerson.h"
 #include "FormQuendal.h"
+#include "FormSpielleiter.h"
+#include "FormUpload.h"
 #include "LiveApi.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -587,23 +592,131 @@ TEST_F(Befehle, EnteringResultsReReadsTheListAndSelectsTheMatchTheDialogEndedOn)
     EXPECT_EQ(f.DBGridSpiele->currentIndex().row(), 2);
 }
 
-TEST_F(Befehle, CancelledResultEntryLeavesTheListAsItWas)
+TEST_F(Befehle, CancelAfterASavedResultReReadsTheListAsOkDoes)
 {
+    struct Case {
+        const char* was;
+        const char* tore1; // final score typed for match 1
+        const char* tore2;
+        bool pfeil;        // the down arrow pressed before Cancel
+        bool gespeichert;  // the arrow saved match 1
+    };
+    const Case cases[] = {
+        {"saved with the arrow, then Cancel", "4", "0", true, true},
+        {"a failed check at the arrow, then Cancel", "4", "", true, false},
+        {"typed only, then Cancel", "4", "0", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.was);
+        ladeBeispiel();
+        TFormQuendal& f = starte();
+        const QString spielname4 = zelle(f.IBQSpielListe, 3, "SPIELNAME");
+        const int postsVorher = posts();
+        DialogRecorder dialoge;
+        answerNextDialog([&](QWidget* w) {
+            auto* dlg = qobject_cast<TFormErgebnisse*>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->EGesamt1->setText(c.tore1);
+            dlg->EGesamt2->setText(c.tore2);
+            if (c.pfeil)
+                dlg->SBDown->click();
+            // Changed from outside meanwhile: the list shows it only when it is read anew.
+            db.exec(QStringLiteral("update SPIELE set SPIELNAME = 'verlegt' where REIHENFOLGE = 4"));
+            dlg->BitBtnAbbrechen->click();
+        });
+        f.SpielErgebnisse->trigger();
+        EXPECT_EQ(db.scalar(QStringLiteral("select coalesce(TORE1, '') from SPIELE where REIHENFOLGE = 1")),
+                  c.gespeichert ? "4" : "");
+        EXPECT_EQ(dialoge.seen.size(), c.pfeil && !c.gespeichert ? 1 : 0) << dialoge.summary().join('\n').toStdString();
+        EXPECT_EQ(posts() - postsVorher, c.gespeichert ? 1 : 0);
+        // Read anew after a save, with the match the dialog ended on selected (match 2).
+        EXPECT_EQ(zelle(f.IBQSpielListe, 0, "TORE1"), c.gespeichert ? "4" : "");
+        EXPECT_EQ(zelle(f.IBQSpielListe, 3, "SPIELNAME"), c.gespeichert ? QStringLiteral("verlegt") : spielname4);
+        EXPECT_EQ(f.IBQSpielListe->RecNo(), c.gespeichert ? 1 : 0);
+        if (c.gespeichert) {
+            EXPECT_EQ(f.IBQSpielListe->Field(QStringLiteral("SPIEL_ID")), spielId(2));
+            EXPECT_EQ(f.DBGridSpiele->currentIndex().row(), 1);
+        }
+    }
+}
+
+// Counts the show events the window system sends of its own, as when a minimised window is restored.
+class FensterSystemZeigen : public QObject {
+public:
+    int anzahl = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && e->spontaneous())
+            ++anzahl;
+        return false;
+    }
+};
+
+QString feldText(QWidget* feld)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(feld))
+        return e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(feld))
+        return m->toPlainText();
+    return QStringLiteral("(kein Eingabefeld)");
+}
+
+TEST_F(Befehle, TypedInputSurvivesTheWindowSystemShowingTheDialogAgain)
+{
+    db.exec(QStringLiteral("update SPIELTAGE set BEMERKUNGEN = 'Halle kalt'"));
+    db.exec(QStringLiteral("update SPIELE set TORE1 = '3', TORE2 = '1', BEMERKUNG = 'Licht' where REIHENFOLGE = 1"));
     TFormQuendal& f = starte();
-    answerNextDialog([&](QWidget* w) {
-        auto* dlg = qobject_cast<TFormErgebnisse*>(w);
-        ASSERT_NE(dlg, nullptr);
-        dlg->EGesamt1->setText("4");
-        dlg->EGesamt2->setText("0");
-        dlg->SBDown->click();
-        dlg->BitBtnAbbrechen->click();
-    });
-    f.SpielErgebnisse->trigger();
-    // Saved by the move, but the list was not read anew.
-    EXPECT_EQ(db.scalar(QStringLiteral("select TORE1 from SPIELE where REIHENFOLGE = 1")), "4");
-    EXPECT_EQ(zelle(f.IBQSpielListe, 0, "TORE1"), "");
-    EXPECT_EQ(f.IBQSpielListe->RecNo(), 0);
-    EXPECT_EQ(posts(), 1);
+    struct Case {
+        const char* was;
+        std::function<void()> oeffne;           // shows the dialog modally, as its caller does
+        std::function<QWidget*(QWidget*)> feld; // the field the operator types into
+        const char* gezeigt;                    // what the showing read from the database
+        const char* getippt;
+    };
+    const Case cases[] = {
+        {"result entry", [&] { f.SpielErgebnisse->trigger(); },
+         [](QWidget* d) { return static_cast<TFormErgebnisse*>(d)->EGesamt1; }, "3", "12"},
+        {"remarks", [&] { f.Bemerkungen->trigger(); },
+         [](QWidget* d) { return static_cast<TFormBemerkungen*>(d)->MemoBemerkungen; }, "Halle kalt", "Boden nass"},
+        {"match protocol information",
+         [&] {
+             TFormSpielleiter d(&f);
+             d.SpielId = spielId(1);
+             d.exec();
+         },
+         [](QWidget* d) { return static_cast<TFormSpielleiter*>(d)->EVorkommnisse; }, "Licht", "Tor defekt"},
+        {"upload", [&] { f.Upload->trigger(); }, [](QWidget* d) { return static_cast<TFormUpload*>(d)->EVerantwortlich; },
+         "", "Jana Roth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.was);
+        FensterSystemZeigen zaehler;
+        QString vorher, nachher;
+        bool gezeigt = false;
+        answerNextDialog([&](QWidget* d) {
+            gezeigt = true;
+            d->installEventFilter(&zaehler);
+            QWidget* feld = c.feld(d);
+            vorher = feldText(feld);
+            QTest::keyClick(feld, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(feld, QString::fromUtf8(c.getippt));
+            // Minimised and restored: the window system shows the dialog again.
+            d->setWindowState(Qt::WindowMinimized);
+            QApplication::processEvents();
+            d->setWindowState(Qt::WindowNoState);
+            QApplication::processEvents();
+            nachher = feldText(feld);
+            d->removeEventFilter(&zaehler);
+            static_cast<QDialog*>(d)->reject();
+        });
+        c.oeffne();
+        ASSERT_TRUE(gezeigt);
+        EXPECT_GE(zaehler.anzahl, 1) << "the window system showed nothing again";
+        EXPECT_EQ(vorher, QString::fromUtf8(c.gezeigt));
+        EXPECT_EQ(nachher, QString::fromUtf8(c.getippt));
+    }
 }
 
 TEST_F(Befehle, ResultEntryOpensAlsoOnAnEmptyList)

@@ -1,11 +1,14 @@
 // The message and question dialogs: captions, buttons, keys, close box and the text-width rule.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "Anwendungsfehler.h"
 #include "DialogAnswer.h"
 #include "Dialogs.h"
 #include "FormFehler.h"
@@ -120,6 +123,57 @@ TEST(FormFehler, ZeigeSetsCaptionTextColourAndIsAnswerable)
     EXPECT_EQ(seen.text, "Fehler \"mit\" Ümläuten");
     EXPECT_EQ(seen.button, "OK");
     EXPECT_TRUE(FormFehler.isNull());
+}
+
+// A competition name as a hostile central database could send it.
+const QString kMarkup = QStringLiteral("<b style=\"color:red;font-size:60px\">ABGESAGT</b>");
+
+// True when the widget shows anything red (markup above would).
+bool zeigtRot(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                return true;
+        }
+    return false;
+}
+
+TEST(Meldungen, TextFromOutsideIsShownLiterallyNeverAsMarkup)
+{
+    struct Case {
+        const char* was;
+        std::function<void(const QString&)> zeige;
+    };
+    const Case cases[] = {
+        {"message dialog", [](const QString& t) { TFormFehler::zeige(nullptr, "Upload", t + " erfolgreich hochgeladen!", TFormFehler::ButtonKind::Ok); }},
+        {"question dialog", [](const QString& t) { TFormLoeschAbfrage::frage(nullptr, "Upload", "Wollen Sie die Ergebnisse von \"" + t + "\" wirklich hochladen?"); }},
+        {"plain message box", [](const QString& t) { ZeigeMeldung(nullptr, t); }},
+        {"error message", [](const QString& t) { ZeigeAnwendungsfehler(nullptr, "Fehler: " + t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.was);
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        bool rot = true, gezeigt = false;
+        answerNextDialog([&](QWidget* d) {
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->text().contains(QStringLiteral("ABGESAGT"))) {
+                    gezeigt = true;
+                    text = l->text();
+                    format = l->textFormat();
+                    rot = zeigtRot(l);
+                }
+            static_cast<QDialog*>(d)->reject();
+        });
+        c.zeige(kMarkup);
+        ASSERT_TRUE(gezeigt);
+        EXPECT_TRUE(text.contains(kMarkup)) << text.toStdString();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_FALSE(rot) << "shown as markup";
+    }
 }
 
 TEST(FormLoeschAbfrage, DesignAndDefaults)

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -28,6 +29,7 @@
 #include "DMSorvane.h"
 #include "DelphiConvert.h"
 #include "DialogAnswer.h"
+#include "DialogRecorder.h"
 #include "FormAnzeige.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -830,104 +832,150 @@ TEST_F(Anzeige, WithoutABackgroundRowTheWindowIsBlack)
     EXPECT_EQ(w->palette().color(QPalette::Window), QColor(Qt::black));
 }
 
+// The end-of-time sound of the options row, as the console's court has it.
+QByteArray setzeTon(TestConnection& con)
+{
+    const QByteArray ton = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(200, '\x7f');
+    TIBTransaction tr(&con.db);
+    TIBQuery q(&con.db, &tr, QStringLiteral("update OPTIONEN set SPIELENDETONBLOB = :b"));
+    q.SetParamBytes(QStringLiteral("b"), ton);
+    q.write();
+    return ton;
+}
+
+// Points an environment variable elsewhere for the life of the object.
+class Umgebung {
+public:
+    Umgebung(const char* name, const QString& wert) : m_name(name), m_alt(qgetenv(name)), m_gesetzt(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, wert.toLocal8Bit());
+    }
+    ~Umgebung()
+    {
+        if (m_gesetzt)
+            qputenv(m_name, m_alt);
+        else
+            qunsetenv(m_name);
+    }
+    Umgebung(const Umgebung&) = delete;
+    Umgebung& operator=(const Umgebung&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_alt;
+    bool m_gesetzt;
+};
+
 TEST_F(Anzeige, TheSoundFileIsWrittenOnlyWithASoundAndAnOutputDevice)
 {
-    const QString datei = TFormQuendal::ZeitEndeDatei();
-    EXPECT_EQ(datei, QDir::tempPath() + QStringLiteral("/zeitende.wav"));
-    QByteArray ton("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
-    ton += QByteArray(200, '\x7f');
-    {
-        TIBTransaction tr(&k.con.db);
-        TIBQuery q(&k.con.db, &tr, QStringLiteral("update OPTIONEN set SPIELENDETONBLOB = :b"));
-        q.SetParamBytes(QStringLiteral("b"), ton);
-        q.write();
-    }
+    const QByteArray ton = setzeTon(k.con);
+    const QString laufzeit = qEnvironmentVariable("XDG_RUNTIME_DIR");
     struct Case {
         const char* treiber;
         bool geschrieben;
     };
     for (const Case& c : {Case{"dummy", true}, Case{"keinsolcher", false}}) {
-        QFile::remove(datei);
-        const QByteArray alt = qgetenv("SDL_AUDIODRIVER");
-        qputenv("SDL_AUDIODRIVER", c.treiber);
-        zeigen();
-        qputenv("SDL_AUDIODRIVER", alt);
-        w->close();
-        w.reset();
-        QFile f(datei);
-        EXPECT_EQ(f.exists(), c.geschrieben) << c.treiber;
+        SCOPED_TRACE(c.treiber);
+        {
+            Umgebung treiber("SDL_AUDIODRIVER", QString::fromLatin1(c.treiber));
+            zeigen();
+        }
+        const QString datei = w->ZeitEndeDatei();
+        EXPECT_EQ(datei.isEmpty(), !c.geschrieben);
         if (c.geschrieben) {
+            // A name of its own in the user's private runtime folder, readable by the user only.
+            const QFileInfo fi(datei);
+            EXPECT_EQ(fi.absolutePath(), QFileInfo(laufzeit).absoluteFilePath());
+            EXPECT_TRUE(fi.fileName().startsWith(QStringLiteral("zeitende-")) && fi.fileName().endsWith(QStringLiteral(".wav")))
+                << fi.fileName().toStdString();
+            EXPECT_EQ(fi.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile f(datei);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.readAll(), ton);
         }
+        w->close();
+        w.reset();
+        // Removed with the window: the runtime folder does not fill up showing after showing.
+        if (c.geschrieben) {
+            EXPECT_FALSE(QFile::exists(datei));
+        }
     }
 
-    // No sound in the options: no file; a file of an earlier showing stays.
+    // No sound in the options: no file.
     k.con.exec(QStringLiteral("update OPTIONEN set SPIELENDETONBLOB = null"));
-    QFile::remove(datei);
     zeigen();
-    EXPECT_FALSE(QFile::exists(datei));
-    w->close();
-    QFile alt(datei);
-    ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
-    alt.write("alt");
-    alt.close();
-    zeigen();
-    QFile f(datei);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("alt"));
-    QFile::remove(datei);
+    EXPECT_EQ(w->ZeitEndeDatei(), QString());
 }
 
-TEST_F(Anzeige, APlantedLinkCannotRedirectTheSoundFile)
+TEST_F(Anzeige, WhatAnotherUserPlantsInTheSharedTempFolderDoesNotMatter)
 {
     // A temporary folder of this test's own, shared as /tmp would be.
     QTemporaryDir temp, anderswo;
-    const QByteArray altTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
-    const QString datei = TFormQuendal::ZeitEndeDatei();
-    ASSERT_EQ(datei, temp.filePath(QStringLiteral("zeitende.wav")));
-    const QByteArray ton = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(64, '\x11');
-    {
-        TIBTransaction tr(&k.con.db);
-        TIBQuery q(&k.con.db, &tr, QStringLiteral("update OPTIONEN set SPIELENDETONBLOB = :b"));
-        q.SetParamBytes(QStringLiteral("b"), ton);
-        q.write();
-    }
+    Umgebung tmpdir("TMPDIR", temp.path());
+    const QByteArray ton = setzeTon(k.con);
+    const QString alterName = temp.filePath(QStringLiteral("zeitende.wav"));
     const QString opfer = anderswo.filePath(QStringLiteral("opfer"));
-    const QString fehlt = anderswo.filePath(QStringLiteral("neu"));
-    for (const QString& ziel : {opfer, fehlt}) {
-        SCOPED_TRACE(ziel.toStdString());
-        if (ziel == opfer) {
-            QFile f(opfer);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("OPFER");
-        }
-        QFile::remove(datei);
-        ASSERT_TRUE(QFile::link(ziel, datei));
+    {
+        QFile f(opfer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("OPFER");
+    }
+    struct Case {
+        const char* was;
+        std::function<bool()> pflanze;
+    };
+    const Case cases[] = {
+        {"a directory", [&] { return QDir().mkdir(alterName); }},
+        {"a link to another file", [&] { return QFile::link(opfer, alterName); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.was);
+        QDir(alterName).removeRecursively();
+        QFile::remove(alterName);
+        ASSERT_TRUE(c.pflanze());
         zeigen();
+        // The whole activation ran: the layout's background and the sound in a file of its own.
+        EXPECT_EQ(w->palette().color(QPalette::Window), QColor(10, 26, 48));
+        QFile f(w->ZeitEndeDatei());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        EXPECT_EQ(f.readAll(), ton);
+        EXPECT_FALSE(f.fileName().startsWith(temp.path()));
         w->close();
         w.reset();
-        const QFileInfo fi(datei);
-        EXPECT_FALSE(fi.isSymLink());
-        QFile f(datei);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), ton);
-        if (ziel == opfer) {
-            QFile o(opfer);
-            ASSERT_TRUE(o.open(QIODevice::ReadOnly));
-            EXPECT_EQ(o.readAll(), QByteArray("OPFER"));
-        } else {
-            EXPECT_FALSE(QFile::exists(fehlt));
-        }
+        QFile o(opfer);
+        ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+        EXPECT_EQ(o.readAll(), QByteArray("OPFER"));
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("zeitende.wav")});
     }
-    // Nothing else is left in the folder; the file is the user's own.
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("zeitende.wav")});
-    EXPECT_EQ(QFileInfo(datei).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
-    qputenv("TMPDIR", altTemp);
-    if (altTemp.isEmpty())
-        qunsetenv("TMPDIR");
+}
+
+TEST_F(Anzeige, ASoundThatCannotBeWrittenCountsAsNoneAndTheActivationGoesOn)
+{
+    setzeTon(k.con);
+    k.schreibe(spiel());
+    // No folder can be made inside a plain file: every write of the sound fails.
+    QTemporaryDir dir;
+    const QString keinOrdner = dir.filePath(QStringLiteral("datei"));
+    {
+        QFile f(keinOrdner);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    w = neuesFenster();
+    DialogRecorder dialoge;
+    {
+        Umgebung laufzeit("XDG_RUNTIME_DIR", keinOrdner);
+        w->show();
+    }
+    EXPECT_EQ(dialoge.summary(), QStringList());
+    EXPECT_EQ(w->ZeitEndeDatei(), QString());
+    // The steps after the sound ran: background, names, countdown timer.
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(10, 26, 48));
+    EXPECT_EQ(w->LLangnameLinks->Caption(), QStringLiteral("RSV Grünwalde"));
+    ASSERT_TRUE(w->Timer);
+    k.proc("STARTZEIT1");
+    EXPECT_TRUE(warte([&] { return w->Timer->Enabled(); })) << "the countdown does not run";
 }
 
 TEST_F(Anzeige, AnActivationErrorIsShownAndTheMissingTimerIsNeverReached)

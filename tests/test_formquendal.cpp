@@ -106,6 +106,18 @@ TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
     EXPECT_LT(t.elapsed(), 2000);
 }
 
+TEST_F(MainWindow, TheHeaderShowsTheCompetitionNameAsTextNeverAsMarkup)
+{
+    const QString markup = QStringLiteral("<b style=\"color:red;font-size:60px\">ABGESAGT</b>");
+    const QString vorher = c.scalar(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERB"));
+    c.exec(QStringLiteral("update WETTBEWERB set WETTBEWERBSNAME = :n"), {{"n", markup}});
+    auto f = start();
+    c.exec(QStringLiteral("update WETTBEWERB set WETTBEWERBSNAME = :n"), {{"n", vorher}});
+    EXPECT_EQ(f->STWettbewerb->text(), markup);
+    for (QLabel* l : {f->STWettbewerb, f->StDatum, f->StOrt, f->LUploadAnzeige})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+}
+
 TEST_F(MainWindow, GridsShowTheirColumnsInOrder)
 {
     auto f = start();

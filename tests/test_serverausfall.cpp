@@ -2,6 +2,8 @@
 // server and starts it again), the console's opening refusing values it cannot count with, a clock
 // start the scoreboard did not hear of, and the real program files ended by SIGTERM and SIGINT.
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -302,6 +304,46 @@ TEST_F(AnzeigeAusfall, TheScoreboardReportsOnceRegistersAgainAndRedrawsFromTheCu
     db.proc("TOR1");
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->LToreRechts->Caption() == QLatin1String("5"); }, 5000));
     EXPECT_EQ(dialoge.seen.size(), 1) << dialoge.summary().join('\n').toStdString();
+    w->close();
+}
+
+TEST_F(AnzeigeAusfall, TheEventsMessageClosesItselfOnceTheEventsAreRegisteredAgain)
+{
+    auto& inst = TestInstallation::instance();
+    schreibe("RV Kelbach I", "1", "0");
+    if (QGuiApplication::primaryScreen()->geometry().size() != QSize(1920, 1080))
+        answerNextDialog([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    auto w = std::make_unique<sorvane::TFormQuendal>();
+    w->IBEventsQuendal->CheckInterval = 100;
+    w->IBEventsQuendal->RetryInterval = 500;
+    w->show();
+    ASSERT_TRUE(w->Timer) << "activation did not finish";
+
+    // Nobody at the scoreboard answers the message; the server comes back while it is shown.
+    QPointer<QWidget> meldung;
+    QString text;
+    int ergebnis = -1;
+    bool registriertBeimSchliessen = false;
+    answerNextDialog(
+        [&](QWidget* d) {
+            meldung = d;
+            if (auto* l = d->findChild<QLabel*>(QStringLiteral("LFehler")))
+                text = l->text();
+            QObject::connect(static_cast<QDialog*>(d), &QDialog::finished, d, [&](int r) {
+                ergebnis = r;
+                registriertBeimSchliessen = w->IBEventsQuendal->Registered();
+            });
+            inst.startServer();
+            schreibe("RV Kelbach II", "3", "2");
+        },
+        8000);
+    inst.killServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty() && meldung.isNull(); }, 15000)) << "no message, or still open";
+    EXPECT_EQ(text, "Fehler bei den Ereignissen !");
+    EXPECT_EQ(ergebnis, mr::Cancel);
+    EXPECT_TRUE(registriertBeimSchliessen);
+    // Redrawn from the rows as they are now, as after every recovery.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->LLangnameRechts->Caption() == QLatin1String("RV Kelbach II"); }, 5000));
     w->close();
 }
 

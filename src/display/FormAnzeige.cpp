@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -27,6 +28,7 @@ void bildschirmMeldung(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("Bildschirmmeldung"));
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

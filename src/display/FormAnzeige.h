@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <memory>
 
 #include "AnzeigeElemente.h"
 #include "IBEvents.h"
@@ -15,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class QTemporaryFile;
 
 namespace sorvane {
 
@@ -136,8 +138,8 @@ public:
     void SchreibeZeitEndeDatei();
     // Clock text: minutes, a colon and two-digit seconds (7:05).
     static QString ZeitText(qint32 minuten, qint32 sekunden);
-    // Path of the end-of-time sound file.
-    static QString ZeitEndeDatei();
+    // Path of the end-of-time sound file this showing wrote (removed with the window), empty when none.
+    QString ZeitEndeDatei() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -164,6 +166,9 @@ private:
 
     bool m_aktiviert = false;
     bool m_zeigerVersteckt = false;
+    // The events' error message while it is shown.
+    QPointer<QDialog> m_ereignisFehler;
+    std::unique_ptr<QTemporaryFile> m_zeitEndeDatei;
 };
 
 } // namespace sorvane

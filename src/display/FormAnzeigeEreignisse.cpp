@@ -21,19 +21,19 @@ const QStringList TFormQuendal::EreignisNamen = {
 void TFormQuendal::FormActivate()
 {
     m_aktiviert = true;
-    // 1. The spectators see no mouse pointer.
+    // The spectators see no mouse pointer.
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     m_zeigerVersteckt = true;
 
     // An error ends the sequence at its step; the later steps do not run.
     abgesichert(this, [this] {
-        // 2. Layout and its default rows.
+        // Layout and its default rows.
         IBQVelmarDarstellung->reread();
         StandardZeilenEinfuegen();
         if (IBTrVelmarDarstellung->InTransaction())
             IBTrVelmarDarstellung->Commit();
 
-        // 3. Start with empty standings.
+        // Start with empty standings.
         WarEntscheidungsspiel = false;
         for (int i = 0; i < 8; ++i) {
             const auto k = size_t(i);
@@ -44,20 +44,20 @@ void TFormQuendal::FormActivate()
         for (TAnzeigeLabel* l : {LWettbewerb, LSpielname, LTextSpiele, LTextPunkte, LTextTore, LTextDiff})
             l->setCaption(QString());
 
-        // 4. Options, scoreboard row, layout; events.
+        // Options, scoreboard row, layout; events.
         Initialisieren();
 
-        // 5.
+        // End-of-time sound file.
         SchreibeZeitEndeDatei();
 
-        // 6. Background.
+        // Background.
         const int hg = sucheZeile(QStringLiteral("Hintergrund-Spiel"));
         const QString farbe = hg >= 0 ? spalte(hg, QStringLiteral("FARBE")) : QString();
         QPalette p = palette();
         p.setColor(QPalette::Window, farbe.isEmpty() ? QColor(Qt::black) : delphi::farbe(farbe));
         setPalette(p);
 
-        // 7. Static elements.
+        // Static elements.
         SetzeTextFeld(QStringLiteral("Halbzeit"), LHalbzeit, false);
         SetzeTextFeld(QStringLiteral("Name-Lang-Links"), LLangnameLinks, false);
         SetzeTextFeld(QStringLiteral("Name-Lang-Rechts"), LLangnameRechts, false);
@@ -80,11 +80,11 @@ void TFormQuendal::FormActivate()
         SetzeTextFeld(QStringLiteral("TextDifferenz-Spiel"), LTextDiff, false);
         SetzeLinie(QStringLiteral("Linie-Spiel"), DrawLinie, false);
 
-        // 8., 9. The standings are always drawn here: the flag is still false.
+        // Match and standings; the standings are always drawn here, since the flag is still false.
         HoleTore();
         TabelleAnzeigen();
 
-        // 10. Countdown timer, disabled until "StartZeit1".
+        // Countdown timer, disabled until "StartZeit1".
         auto* t = new TMyThreadTimer(this);
         t->setObjectName(QStringLiteral("Timer"));
         t->SetInterval(30);
@@ -150,11 +150,16 @@ void TFormQuendal::IBEventsQuendalError()
 {
     TFormFehler dlg(this, true);
     dlg.LFehler->setText(QStringLiteral("Fehler bei den Ereignissen !"));
+    m_ereignisFehler = &dlg;
     dlg.exec();
 }
 
 void TFormQuendal::IBEventsQuendalReconnect()
 {
+    // The message is out of date once the events are back; nobody may be at the scoreboard's
+    // screen to dismiss it.
+    if (m_ereignisFehler)
+        m_ereignisFehler->reject();
     abgesichert(this, [this] {
         // Redrawn from the rows as they are now; a running countdown goes on.
         IBQOptionenVelmar->reread();

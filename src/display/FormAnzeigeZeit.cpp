@@ -1,11 +1,12 @@
 // Countdown of the remaining game time between "StartZeit1" and "StopZeit1", and the
 // end-of-time sound file.
 #include <QDir>
+#include <QTemporaryFile>
 
 #include "AudioGeraete.h"
 #include "Clock.h"
-#include "Dateien.h"
 #include "FormAnzeige.h"
+#include "Installation.h"
 
 namespace sorvane {
 
@@ -44,16 +45,29 @@ void TFormQuendal::TimerEvent(TMyThreadTimer*)
     zeigeZeit();
 }
 
-QString TFormQuendal::ZeitEndeDatei() { return QDir(QDir::tempPath()).filePath(QStringLiteral("zeitende.wav")); }
+QString TFormQuendal::ZeitEndeDatei() const { return m_zeitEndeDatei ? m_zeitEndeDatei->fileName() : QString(); }
 
 void TFormQuendal::SchreibeZeitEndeDatei()
 {
     MemoryStreamZeitEnde.clear();
+    m_zeitEndeDatei.reset();
     if (IBQOptionenVelmar->FieldIsNull(QStringLiteral("SPIELENDETONBLOB")) || AnzahlAusgabegeraete() <= 0)
         return;
     MemoryStreamZeitEnde = IBQOptionenVelmar->FieldBytes(QStringLiteral("SPIELENDETONBLOB"));
-    // The temporary folder is shared: a link planted under the name must not redirect the write.
-    ErsetzeDatei(ZeitEndeDatei(), MemoryStreamZeitEnde);
+    // A fresh name, created exclusively and readable by us only, in a folder of our own: nothing
+    // another user plants in a shared folder can stand in the way or receive the write.
+    const QString laufzeit = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString ordner = QDir::isAbsolutePath(laufzeit) ? laufzeit : Installationsordner();
+    auto datei = std::make_unique<QTemporaryFile>(QDir(ordner).filePath(QStringLiteral("zeitende-XXXXXX.wav")));
+    if (datei->open() && datei->write(MemoryStreamZeitEnde) == MemoryStreamZeitEnde.size() && datei->flush()) {
+        datei->close();
+        m_zeitEndeDatei = std::move(datei);
+    } else {
+        // Nothing plays the file, so a sound that cannot be written counts as none; the
+        // activation goes on. A partly written file is removed with `datei`.
+        qWarning("Der Ton zum Spielende kann nicht geschrieben werden (%s): %s", qPrintable(datei->fileName()),
+                 qPrintable(datei->errorString()));
+    }
     MemoryStreamZeitEnde.clear();
 }
 

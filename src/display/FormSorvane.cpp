@@ -65,14 +65,14 @@ TFormSorvane::~TFormSorvane()
 
 void TFormSorvane::FormCreate()
 {
-    // 1. The database client reads its configuration from the installation's firebird folder.
+    // The database client reads its configuration from the installation's firebird folder.
     SetzeFirebirdClient();
-    // 2. The installation's database server, unless one runs already.
+    // The installation's database server, unless one runs already.
     if (!DatenbankServerLaeuft(Installationsordner() + QStringLiteral("firebird"))) {
         ExecuteFile(Installationsordner() + QStringLiteral("firebird/firebird"), QString(), QString(), false);
         QThread::msleep(2000);
     }
-    // 3.
+    // On the second screen when there is one.
     Platzieren();
 }
 
@@ -112,9 +112,9 @@ bool TFormSorvane::event(QEvent* e)
 
 void TFormSorvane::FormActivate()
 {
-    // 1.
+    // The scoreboard's database.
     DMSorvane->IBDBVelmar->Open();
-    // 2. Started without arguments (as Quendal does): the display at once.
+    // Started without arguments (as Quendal does): the display at once.
     if (m_argumente.isEmpty())
         SorvaneStarten();
 }

@@ -62,6 +62,10 @@ QString TFormUpload::ErgebnisDatei() { return Installationsordner() + QStringLit
 void TFormUpload::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // Once per showing: the window system's own show events must not move the dialog or replace
+    // what was typed.
+    if (e->spontaneous())
+        return;
     zentriereAufBesitzer(this);
     abgesichert(this, [this] { FormActivate(); });
 }

@@ -1,5 +1,7 @@
 #include "FormBemerkungen.h"
 
+#include <QShowEvent>
+
 #include "Anwendungsfehler.h"
 #include "DMQuendal.h"
 #include "Dialogs.h"
@@ -48,7 +50,9 @@ TFormBemerkungen::TFormBemerkungen(QWidget* owner) : QDialog(owner)
 void TFormBemerkungen::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    abgesichert(this, [this] { FormActivate(); });
+    // Once per showing: the window system's own show events must not replace what was typed.
+    if (!e->spontaneous())
+        abgesichert(this, [this] { FormActivate(); });
 }
 
 void TFormBemerkungen::reject() { done(mr::Cancel); }

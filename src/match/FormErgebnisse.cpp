@@ -81,6 +81,7 @@ TFormErgebnisse::TFormErgebnisse(QWidget* owner) : QDialog(owner)
     StSpielmannschaften->setGeometry(0, 16, 585, 24);
     StSpielmannschaften->setAlignment(Qt::AlignCenter);
     StSpielmannschaften->setFont(uiFont(15, true));
+    StSpielmannschaften->setTextFormat(Qt::PlainText); // team names
 
     LHalbzeit = label(this, QStringLiteral("Halbzeitstand:"), {48, 64, 140, 21});
     EHalbzeit1 = torFeld(this, "EHalbzeit1", {200, 62, 40, 23});
@@ -166,7 +167,9 @@ TFormErgebnisse::TFormErgebnisse(QWidget* owner) : QDialog(owner)
 void TFormErgebnisse::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    abgesichert(this, [this] { FormActivate(); });
+    // Once per showing: the window system's own show events must not replace what was typed.
+    if (!e->spontaneous())
+        abgesichert(this, [this] { FormActivate(); });
 }
 
 void TFormErgebnisse::reject() { done(mr::Cancel); }
@@ -254,6 +257,7 @@ bool TFormErgebnisse::ErgebnisEintragen()
                                  {QStringLiteral("Nichtanwesend1"), flag(ab1)},
                                  {QStringLiteral("Nichtanwesend2"), flag(ab2)},
                                  {QStringLiteral("Spiel"), spiel}});
+    Gespeichert = true;
     IBQSpiele->reread();
     IBQSpiele->Locate(QStringLiteral("SPIEL_ID"), spiel);
     SendeLiveStand(this, Wettbew);

@@ -20,6 +20,8 @@ public:
     // --- inputs set by the caller; Spiel follows the match shown ---
     QString Wettbew;
     QString Spiel;
+    // --- output: set once a result was saved (also by the arrow buttons before a Cancel) ---
+    bool Gespeichert = false;
 
     QLabel* StSpielmannschaften;
     QLabel* LHalbzeit;

@@ -94,6 +94,9 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     StOrt->setObjectName(QStringLiteral("StOrt"));
     StOrt->setGeometry(0, 192, 360, 50);
     StOrt->setFont(arial(40));
+    // The header shows the competition, its date and venue as the central database sent them.
+    for (QLabel* l : {STWettbewerb, StDatum, StOrt})
+        l->setTextFormat(Qt::PlainText);
 
     DBGridSpiele = new TScrollDBGrid(client);
     DBGridSpiele->setObjectName(QStringLiteral("DBGridSpiele"));
@@ -119,6 +122,7 @@ TFormQuendal::TFormQuendal(QWidget* parent) : QMainWindow(parent)
     LUploadAnzeige->setObjectName(QStringLiteral("LUploadAnzeige"));
     LUploadAnzeige->setGeometry(0, 623, 569, 52);
     LUploadAnzeige->setWordWrap(true);
+    LUploadAnzeige->setTextFormat(Qt::PlainText);
     LUploadAnzeige->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LUploadAnzeige->setFont(uiFont(15, true));
     QPalette red = LUploadAnzeige->palette();
@@ -176,7 +180,7 @@ void TFormQuendal::beenden()
 
 void TFormQuendal::FormCreate()
 {
-    // 1. One instance only.
+    // One instance only.
     m_instanz = std::make_unique<QLockFile>(InstanzSperre());
     m_instanz->setStaleLockTime(0);
     if (!m_instanz->tryLock(0)) {
@@ -185,22 +189,22 @@ void TFormQuendal::FormCreate()
         beenden();
         return;
     }
-    // 2. The database client reads its configuration from the installation's firebird folder.
+    // The database client reads its configuration from the installation's firebird folder.
     SetzeFirebirdClient();
-    // 3. The installation's database server, unless one runs already.
+    // The installation's database server, unless one runs already.
     if (!DatenbankServerLaeuft(Installationsordner() + QStringLiteral("firebird"))) {
         ExecuteFile(Installationsordner() + QStringLiteral("firebird/firebird"), QString(), QString(), false);
         QThread::msleep(2000);
     }
-    // 4. Audio.
+    // Audio; without it the console plays no end-of-time sound.
     SoundVorhanden = platform::audioInit(44100);
     if (!SoundVorhanden)
         TFormFehler::zeige(this, QStringLiteral("Velmar   ---   Meldung"),
                            QStringLiteral("Fehler beim Initialisieren des Audiosystems!"));
-    // 5. Layout from the width of the primary screen.
+    // Layout from the width of the primary screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     SetzeLayout(screen ? screen->geometry().width() : 940);
-    // 6.
+    // Nothing to show before a competition is read; the console runs court 1 ("0").
     STWettbewerb->clear();
     StDatum->clear();
     StOrt->clear();
@@ -282,9 +286,9 @@ void TFormQuendal::FormActivate()
         DBGridKommissaere->setDataSet(IBQSpielleiter, {{"TYP", "Art", 100}, {"VOLLNAME", "Kommissär", 228}});
     }
 
-    // 1.
+    // The local database.
     DMQuendal->IBDBVelmar->Open();
-    // 2. The local database must be of this program's version.
+    // The local database must be of this program's version.
     IBQSoftwareversion->reread();
     const QString datenbank = IBQSoftwareversion->Field(QStringLiteral("DATENBANK"));
     if (datenbank != DateiVersionKurz(ProgramFile())) {
@@ -293,28 +297,28 @@ void TFormQuendal::FormActivate()
         beenden();
         return;
     }
-    // 3.
+    // Every match counts as unplayed at each start.
     IBQSpieleNichtgespieltSetzen->write();
-    // 4.
+    // The loaded competition, if any.
     IBQWettbewerb->reread();
-    // 5. No competition loaded: the start-up download.
+    // No competition loaded: the start-up download.
     if (IBQWettbewerb->IsEmpty() && StartupDownload) {
         StartupDownload(this);
         if (Beendet)
             return;
     }
-    // 6.
+    // Read again, since the download may have loaded one; then its matches, days and referees.
     IBQWettbewerb->reread();
     HoleSpiele(IBQWettbewerb->IsEmpty() ? QStringLiteral("-1") : IBQWettbewerb->Field(QStringLiteral("ID")));
-    // 7.
+    // The settings row (live-upload mode and address).
     DMQuendal->IBQQuendal->reread();
-    // 8. Where no window manager maximises, the screen's working area is taken directly.
+    // Where no window manager maximises, the screen's working area is taken directly.
     if (const QScreen* sc = screen())
         setGeometry(sc->availableGeometry());
     showMaximized();
     raise();
     activateWindow();
-    // 9.
+    // "Spielen" only with matches; the match list takes the focus.
     SetzeMenu();
     DBGridSpiele->setFocus();
 }

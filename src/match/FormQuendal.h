@@ -128,7 +128,7 @@ public:
     void FernwartungClick();
     void BeendenClick();
 
-    // The start-up download when no competition is loaded (step 5 of the activation); set by the
+    // The start-up download when no competition is loaded (during the activation); set by the
     // download dialog's unit.
     std::function<void(TFormQuendal*)> StartupDownload;
 

@@ -82,7 +82,8 @@ void TFormQuendal::SpielErgebnisseClick()
     const QString wettbewerb = IBQWettbewerb->Field(QStringLiteral("ID"));
     dlg.Wettbew = wettbewerb;
     dlg.Spiel = IBQSpielListe->Field(QStringLiteral("SPIEL_ID"));
-    if (dlg.exec() == mr::Ok)
+    // Results saved with the arrow buttons are shown also when the dialog ends with Cancel.
+    if (dlg.exec() == mr::Ok || dlg.Gespeichert)
         HoleSpielListe(dlg.Spiel, {{QStringLiteral("Wettbewerb"), wettbewerb}});
 }
 

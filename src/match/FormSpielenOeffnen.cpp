@@ -145,9 +145,9 @@ void TFormSpielen::done(int r)
 void TFormSpielen::FormActivate()
 {
     m_offen = true;
-    // 1. Visible while the database work runs.
+    // Visible while the database work runs.
     repaint();
-    // 2.-5.
+    // The settings row, the competition, the match and the court's options as they are now.
     DMQuendal->IBQQuendal->reread();
     IBQWettb->reread({{QStringLiteral("Wettbewerb"), Wettbew}});
     IBQSpiel->reread({{QStringLiteral("Spiel"), Spiel}});
@@ -160,16 +160,16 @@ void TFormSpielen::FormActivate()
         QDialog::done(mr::Cancel);
         return;
     }
-    // 6. End-of-time sound.
+    // End-of-time sound of the court, when it has one.
     SetzeSpielendeTon(IBQOptionen->FieldIsNull(QStringLiteral("SPIELENDETONBLOB"))
                           ? QByteArray()
                           : IBQOptionen->FieldBytes(QStringLiteral("SPIELENDETONBLOB")));
-    // 7. The match is open; the live results below already carry that.
+    // The match is open ("b"); the live results below already carry that.
     IBQSpielBlitz->write({{QStringLiteral("Gespielt"), QStringLiteral("b")}, {QStringLiteral("Spiel"), Spiel}});
-    // 8.
+    // Live mode "2" sends the results at the opening too.
     if (DMQuendal->IBQQuendal->Field(QStringLiteral("LIVEUPLOAD")) == QLatin1String("2"))
         XMLLiveStandard();
-    // 9.-10. Clocks.
+    // Clocks from the competition's game, injury and pause times.
     DMQuendal->IBQSpielzeit->reread({{QStringLiteral("Wettbewerb"), Wettbew}});
     MRest = DMQuendal->IBQSpielzeit->Field(QStringLiteral("SPIELZEIT")).toInt();
     SRest = 0;
@@ -179,41 +179,42 @@ void TFormSpielen::FormActivate()
     MPausenZeit = IBQWettb->Field(QStringLiteral("PAUSENZEIT")).toInt();
     SPausenZeit = 0;
     Verletzungszeit = vl;
-    // 11.-12. Teams.
+    // Teams, with the short or the long names as the competition shows them.
     MLinksId = IBQSpiel->Field(QStringLiteral("MANNSCHAFT1_ID"));
     MRechtsId = IBQSpiel->Field(QStringLiteral("MANNSCHAFT2_ID"));
     const bool kurz = IBQWettb->Field(QStringLiteral("ANZEIGEINSPIEL")) == QLatin1String("0");
     STMannschaftLinks->setText(IBQSpiel->Field(kurz ? QStringLiteral("ANZEIGE1") : QStringLiteral("MANNSCHAFT1")));
     STMannschaftrechts->setText(IBQSpiel->Field(kurz ? QStringLiteral("ANZEIGE2") : QStringLiteral("MANNSCHAFT2")));
-    // 13.
+    // Sides as stored; the clocks stand still.
     SeitenTausch = false;
     SBAnhalten->setChecked(true);
-    // 14. Goals.
+    // Goals as stored.
     TLinks = Tore(IBQSpiel->Field(QStringLiteral("TORE1")));
     STSpielstandlinks->setText(QString::number(TLinks));
     TRechts = Tore(IBQSpiel->Field(QStringLiteral("TORE2")));
     STSpielstandrechts->setText(QString::number(TRechts));
-    // 15.
+    // Clock texts, first half.
     STSpielzeit->setText(UhrText(MRest, SRest));
     STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));
     STPausenZeit->setText(UhrText(MPausenZeit, SPausenZeit));
     SetzeHalbzeitText(QStringLiteral("1"));
-    // 16. Card rows, applied but not yet committed.
+    // Card rows, applied but not yet committed.
     ErzeugeKartenzeilen();
-    // 17. Standings request for the court.
+    // Standings request for the court.
     IBQAnzeigeTabelleSpielLoeschen->write({{QStringLiteral("Flaeche"), Spielflaeche}});
     IBQAnzeigeTabelleSpiel->write({{QStringLiteral("Flaeche"), Spielflaeche}, {QStringLiteral("Wettbewerb"), Wettbew}});
-    // 18.
+    // The new card rows are committed before the standings are computed.
     if (IBTrSportlerSpiel->InTransaction())
         IBTrSportlerSpiel->Commit();
     repaint();
-    // 19.
+    // The procedure computes the standings and tells the scoreboard to show them.
     IBStPTabelleSpiel->execute();
     repaint();
-    // 20.
+    // Caption: match number and teams.
     setWindowTitle(QStringLiteral("Spiel   ---   ") + IBQSpiel->Field(QStringLiteral("REIHENFOLGE")) + QStringLiteral("   ") +
                    IBQSpiel->Field(QStringLiteral("MANNSCHAFT1")) + QStringLiteral(" - ") + IBQSpiel->Field(QStringLiteral("MANNSCHAFT2")));
-    // 21.-24. The first row, announced as a goal change, as a start of the match and as a stop.
+    // The countdown timer, then the first row, announced as a goal change, as a start of the match
+    // and as a stop.
     ErzeugeTimer();
     SetzeAnzeigeKomplett(true);
     SetzeSpielStart();

@@ -132,7 +132,10 @@ void TFormSpielleiter::SetItemIndex(int index)
 void TFormSpielleiter::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    abgesichert(this, [this] { FormActivate(); });
+    // Once per showing: the window system's own show events (restored, back from another desktop)
+    // must not replace what the operator typed.
+    if (!e->spontaneous())
+        abgesichert(this, [this] { FormActivate(); });
 }
 
 bool TFormSpielleiter::eventFilter(QObject* watched, QEvent* event)

@@ -12,6 +12,7 @@ void ZeigeAnwendungsfehler(QWidget* parent, const QString& text)
     }
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("Anwendungsfehler"));
+    box.setTextFormat(Qt::PlainText); // error texts quote the database, files and servers
     box.exec();
 }
 

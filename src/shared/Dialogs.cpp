@@ -51,6 +51,7 @@ void ZeigeMeldung(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("Meldung"));
+    box.setTextFormat(Qt::PlainText); // the text may come from the database or a file
     box.exec();
 }
 

@@ -21,6 +21,8 @@ TFormFehler::TFormFehler(QWidget* owner, bool einzeilig) : QDialog(owner), m_ein
     LFehler->setGeometry(72, 67, 569, einzeilig ? 20 : 52);
     LFehler->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     LFehler->setWordWrap(true);
+    // Messages carry names and texts from the database and from files: never markup.
+    LFehler->setTextFormat(Qt::PlainText);
     LFehler->setFont(uiFont(15, true));
     QPalette pal = LFehler->palette();
     pal.setColor(QPalette::WindowText, Qt::black);

@@ -28,6 +28,7 @@ QLabel* label(QWidget* parent, const char* name, QRect geo, int px)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText); // paths and the database's answers
     // Until the activation fills it, a line shows its design text, the control's name.
     l->setText(QString::fromLatin1(name));
     l->setGeometry(geo);

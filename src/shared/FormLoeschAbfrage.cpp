@@ -19,6 +19,8 @@ TFormLoeschAbfrage::TFormLoeschAbfrage(QWidget* owner) : QDialog(owner)
     LLoeschAbfrage->setGeometry(72, 67, 577, 49);
     LLoeschAbfrage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     LLoeschAbfrage->setWordWrap(true);
+    // Questions name competitions and teams from the database: never markup.
+    LLoeschAbfrage->setTextFormat(Qt::PlainText);
     LLoeschAbfrage->setFont(uiFont(15, true));
 
     BitBtnJa = knopf(this, "BitBtnJa", QStringLiteral("&Ja"), {216, 192, 120, 25});

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Creates or updates the installation folder from the programs in build/: the programs, the
+# database server's root, quendal.gdb (with a scoreboard layout when new; the competition comes
+# by download), quendal.ini and the competition exchange (scripts/central.sh). scripts/setup.sh
+# builds first and then runs this.
+#   QUENDAL_INSTALL  installation folder (default: installation/ in this checkout)
+#   QUENDAL_PORT     loopback port of the installation's database server (default 3051 at the
+#                    first setup; given later, it moves the stopped server to that port)
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+inst="${QUENDAL_INSTALL:-$top/installation}"
+fbserver="$top/scripts/fbserver.sh"
+want="${QUENDAL_PORT:-}"
+if [ -n "$want" ] && ! { [[ $want =~ ^[0-9]+$ ]] && [ "$want" -ge 1 ] && [ "$want" -le 65535 ]; }; then
+  echo "QUENDAL_PORT=$want is no port number (1-65535)" >&2; exit 2
+fi
+
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# Only the server named in the root's server.pid is the installation's own; anything else on the
+# port would answer the programs with another server's (or no) login.
+refuse_if_taken() {
+  if port_open "$1"; then
+    echo "Port $1 on 127.0.0.1 is held by another program, so the installation's database server cannot use it." >&2
+    echo "Choose a free port with QUENDAL_PORT, e.g.: QUENDAL_PORT=$(( $1 < 65535 ? $1 + 1 : 3051 )) bash scripts/setup.sh" >&2
+    exit 1
+  fi
+}
+
+mkdir -p "$inst"
+inst="$(cd "$inst" && pwd)"
+umask 077
+ini="$inst/quendal.ini"
+if [ ! -f "$ini" ]; then
+  pw=$(openssl rand -hex 12)
+  cat > "$ini" <<INI
+[Datenbank]
+Benutzer=SYSDBA
+Passwort=$pw
+
+[Zentral]
+Host=
+Pfad=/opt/databases/VELMAREXTERN.GDB
+Benutzer=
+Passwort=
+
+[Internet]
+SchemaServer=
+StandardZiel=www.kelbrand-velmar.de
+ErreichbarkeitsHost=
+INI
+fi
+chmod 600 "$ini"
+# The database password of the [Datenbank] section; it reaches the tools in the environment only.
+ISC_PASSWORD=$(awk '/^[[:space:]]*\[/ { s = $0; gsub(/[[:space:]\r]/, "", s); next }
+  s == "[Datenbank]" && /^[[:space:]]*Passwort[[:space:]]*=/ { sub(/^[^=]*=/, ""); sub(/\r$/, ""); print; exit }' "$ini")
+[ -n "$ISC_PASSWORD" ] || { echo "$ini: [Datenbank] Passwort= is missing" >&2; exit 1; }
+export ISC_USER=SYSDBA ISC_PASSWORD
+umask 022
+
+for prog in quendal sorvane; do
+  [ -x "$top/build/src/match/$prog" ] && install -m 755 "$top/build/src/match/$prog" "$inst/$prog"
+  [ -x "$top/build/src/display/$prog" ] && install -m 755 "$top/build/src/display/$prog" "$inst/$prog"
+done
+
+root="$inst/firebird"
+if [ ! -f "$root/firebird.conf" ]; then
+  port="${want:-3051}"
+  refuse_if_taken "$port"
+  bash "$fbserver" init "$root" "$port"
+fi
+current=$(sed -n 's/^RemoteServicePort *= *//p' "$root/firebird.conf" | head -1)
+if bash "$fbserver" running "$root"; then
+  if [ -n "$want" ] && [ "$want" != "$current" ]; then
+    echo "The installation's database server runs on port $current; end Quendal and Sorvane, stop it" >&2
+    echo "(bash scripts/fbserver.sh stop \"$root\") and set up again to move it to port $want." >&2
+  fi
+else
+  port="${want:-$current}"
+  refuse_if_taken "$port"
+  if [ "$port" != "$current" ]; then
+    bash "$fbserver" port "$root" "$port"
+    echo "The installation's database server moved from port $current to port $port."
+  fi
+  bash "$fbserver" start "$root"
+fi
+if [ ! -f "$inst/quendal.gdb" ]; then
+  bash "$fbserver" createdb "$root" "$inst/quendal.gdb"
+  FIREBIRD="$root/client" isql-fb -q -bail "$inst/quendal.gdb" -i "$top/db/layout.sql"
+fi
+bash "$top/scripts/central.sh" install "$inst" "$root"
+echo "Installation ready: $inst"

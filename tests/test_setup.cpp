@@ -1,0 +1,168 @@
+// The installation script on a port that another program holds: refused with a message naming
+// the port and QUENDAL_PORT, set up on a free port, and a stopped server moved to another port.
+// The real script runs on an installation folder of the test's own.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "TestDatabase.h"
+
+namespace {
+
+// Points an environment variable elsewhere (or removes it) for the life of the object.
+class Umgebung {
+public:
+    Umgebung(const char* name, const std::optional<QString>& wert)
+        : m_name(name), m_alt(qgetenv(name)), m_gesetzt(qEnvironmentVariableIsSet(name))
+    {
+        if (wert)
+            qputenv(name, wert->toLocal8Bit());
+        else
+            qunsetenv(name);
+    }
+    ~Umgebung()
+    {
+        if (m_gesetzt)
+            qputenv(m_name, m_alt);
+        else
+            qunsetenv(m_name);
+    }
+    Umgebung(const Umgebung&) = delete;
+    Umgebung& operator=(const Umgebung&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_alt;
+    bool m_gesetzt;
+};
+
+class Einrichtung : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        try {
+            runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
+        } catch (...) {
+        }
+    }
+
+    QString inst() const { return m_dir.filePath(QStringLiteral("installation")); }
+    QString root() const { return inst() + QStringLiteral("/firebird"); }
+
+    // Runs the installation script with QUENDAL_PORT as given; true and its output when it succeeded.
+    std::pair<bool, QString> einrichten(std::optional<int> port)
+    {
+        Umgebung ordner("QUENDAL_INSTALL", inst());
+        Umgebung p("QUENDAL_PORT", port ? std::optional<QString>(QString::number(*port)) : std::nullopt);
+        try {
+            return {true, runScript(QStringLiteral("scripts/installation.sh"), {})};
+        } catch (const std::runtime_error& e) {
+            return {false, QString::fromUtf8(e.what())};
+        }
+    }
+
+    // RemoteServicePort of the server's and of the client's configuration.
+    QStringList ports() const
+    {
+        QStringList out;
+        for (const QString& conf : {root() + QStringLiteral("/firebird.conf"), root() + QStringLiteral("/client/firebird.conf")}) {
+            QFile f(conf);
+            if (!f.open(QIODevice::ReadOnly)) {
+                out << QStringLiteral("(none)");
+                continue;
+            }
+            for (const QByteArray& zeile : f.readAll().split('\n'))
+                if (zeile.startsWith("RemoteServicePort"))
+                    out << QString::fromLatin1(zeile.mid(zeile.indexOf('=') + 1).trimmed());
+        }
+        return out;
+    }
+
+    bool serverLaeuft()
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/fbserver.sh"), QStringLiteral("running"), root()});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // The database of the installation answers through the client configuration.
+    QString frage(const QString& sql)
+    {
+        QFile ini(inst() + QStringLiteral("/quendal.ini"));
+        if (!ini.open(QIODevice::ReadOnly))
+            return QStringLiteral("(no quendal.ini)");
+        QString passwort;
+        for (const QByteArray& zeile : ini.readAll().split('\n'))
+            if (zeile.startsWith("Passwort=") && passwort.isEmpty())
+                passwort = QString::fromUtf8(zeile.mid(9).trimmed());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD"), root() + QStringLiteral("/client"));
+        env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        env.insert(QStringLiteral("ISC_PASSWORD"), passwort);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), inst() + QStringLiteral("/quendal.gdb")});
+        p.write(("set list on;\n" + sql + ";\n").toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAll()).simplified();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(Einrichtung, APortHeldByAnotherProgramIsRefusedAndAnotherPortMovesTheServer)
+{
+    QTcpServer fremd;
+    ASSERT_TRUE(fremd.listen(QHostAddress::LocalHost, 0));
+    const int belegt = fremd.serverPort();
+
+    // A first setup on the held port: refused before anything of the server is made.
+    auto [ok, meldung] = einrichten(belegt);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Port %1 ").arg(belegt)) && meldung.contains(QStringLiteral("QUENDAL_PORT")))
+        << meldung.toStdString();
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/firebird.conf")));
+
+    // Again with a free port: the installation's own server runs there with the new database.
+    const int frei = freeLoopbackPort();
+    std::tie(ok, meldung) = einrichten(frei);
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_EQ(ports(), QStringList({QString::number(frei), QString::number(frei)}));
+    EXPECT_TRUE(serverLaeuft());
+    EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
+
+    // Stopped; another program takes its port. A setup without QUENDAL_PORT names that port.
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
+    ASSERT_FALSE(serverLaeuft());
+    QTcpServer zweiter;
+    ASSERT_TRUE(zweiter.listen(QHostAddress::LocalHost, quint16(frei))) << zweiter.errorString().toStdString();
+    std::tie(ok, meldung) = einrichten(std::nullopt);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Port %1 ").arg(frei)) && meldung.contains(QStringLiteral("QUENDAL_PORT")))
+        << meldung.toStdString();
+    EXPECT_FALSE(serverLaeuft());
+
+    // Another QUENDAL_PORT moves the stopped server and its clients there; the database stays.
+    const int neu = freeLoopbackPort();
+    std::tie(ok, meldung) = einrichten(neu);
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("moved from port %1 to port %2").arg(frei).arg(neu))) << meldung.toStdString();
+    EXPECT_EQ(ports(), QStringList({QString::number(neu), QString::number(neu)}));
+    EXPECT_TRUE(serverLaeuft());
+    EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
+
+    // Set up again while it runs: nothing moves, nothing is refused.
+    std::tie(ok, meldung) = einrichten(std::nullopt);
+    EXPECT_TRUE(ok) << meldung.toStdString();
+    EXPECT_EQ(ports(), QStringList({QString::number(neu), QString::number(neu)}));
+}
+
+} // namespace
