@@ -172,6 +172,26 @@ TEST_F(Standings, GoalsCommittedBeforeTor1AreCounted)
     EXPECT_EQ(table().first(), "Alpha|1|4|0|7|1|6|2|" + wettb);
 }
 
+// Large goals over many matches: a team's totals pass what 32 bits hold, and the procedure still
+// runs and posts its event. Ten digits, all the goal column holds, count as well.
+TEST_F(Standings, TotalsBeyondThirtyTwoBitsAreCountedAndTheEventIsPosted)
+{
+    ListenerProcess listener({QStringLiteral("Tor1")});
+    // Alpha - Beta 999999:999999 in 4096 matches: one, then doubled twelve times.
+    match(4, "Alpha", "Beta");
+    result(4, "999999", "999999");
+    for (int i = 0; i < 12; ++i)
+        c.exec(QStringLiteral("insert into SPIELE (WETTBEWERB_ID, REIHENFOLGE, MANNSCHAFT1_ID, MANNSCHAFT2_ID, TORE1, TORE2) "
+                              "select WETTBEWERB_ID, REIHENFOLGE, MANNSCHAFT1_ID, MANNSCHAFT2_ID, TORE1, TORE2 from SPIELE "
+                              "where REIHENFOLGE = 4"));
+    result(2, "9999999999", "0"); // Beta beats Gamma
+    EXPECT_NO_THROW(c.proc(QStringLiteral("TOR1")));
+    EXPECT_EQ(listener.waitFor(1), QStringList{QStringLiteral("Tor1")});
+    EXPECT_EQ(table(), (QStringList{"Beta|1|4098|4096|14095995903|4095995904|9999999999|4097|" + wettb,
+                                    "Alpha|2|4096|4096|4095995904|4095995904|0|4096|" + wettb,
+                                    "Gamma|3|0|2|0|9999999999|-9999999999|1|" + wettb}));
+}
+
 TEST_F(DbContract, NoReferenceBlocksTheDeletesOfDatenLoeschen)
 {
     auto& inst = TestInstallation::instance();
