@@ -2,8 +2,10 @@
 // central version check, every refusal of the download, the upload with its question, and a match
 // day from the start-up download through a played match to the results file stored centrally.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -236,6 +238,21 @@ TEST_F(Austausch, ALostConnectionIsReportedApartFromARefusedStatement)
     EXPECT_TRUE(dialogs.seen[0].text.contains(QStringLiteral("Ergebnisse gesperrt")));
     EXPECT_FALSE(dm->IBDBExtern->Connected());
     EXPECT_EQ(z.scalar(QStringLiteral("select count(*) from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null")), "0");
+}
+
+TEST_F(Austausch, ACentralServerThatAcceptsAndNeverAnswersIsALostConnectionAfterTheTimeOut)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    QTcpServer stumm;
+    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost, 0));
+    ZentralEinstellung host(QStringLiteral("Host"), QStringLiteral("127.0.0.1/%1").arg(stumm.serverPort()));
+    QElapsedTimer uhr;
+    uhr.start();
+    const QStringList m = lade(kCode);
+    EXPECT_LT(uhr.elapsed(), (dm->IBDBExtern->ConnectTimeout + 3) * 1000);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith(kMeldung + QStringLiteral("Keine Verbindung zur Datenbank!!!\n"))) << m[0].toStdString();
+    EXPECT_EQ(lokaleZeilen(), leereZeilen());
 }
 
 TEST_F(Austausch, CentralVersionCheck)
