@@ -483,6 +483,11 @@ TEST_F(Austausch, AMatchDayFromTheStartUpDownloadToTheResultsFileCentrally)
     EXPECT_EQ(erstes.firstElement(QStringLiteral("Tore1")).text() + ":" + erstes.firstElement(QStringLiteral("Tore2")).text() + "|" +
                   erstes.firstElement(QStringLiteral("Gespielt")).text(),
               "3:1|j");
+    // The matches not played are marked so, although the start-up marked the matches before the download.
+    QStringList gespielt;
+    for (const xml::Node& s : d.root().firstElement(QStringLiteral("Spiele")).elements())
+        gespielt << s.firstElement(QStringLiteral("Gespielt")).text();
+    EXPECT_EQ(gespielt, (QStringList{"j", "N", "N", "N", "N", "N"}));
 
     // A second download is refused while the competition is loaded.
     form.Download->trigger();
