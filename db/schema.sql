@@ -332,12 +332,13 @@ create table TABELLENANZEIGE (
   WETTBEWERB_ID      integer,
   MANNSCHAFTEN_ID    integer,
   PLATZ              integer,
-  PUNKTE1            integer,         /* points won */
-  PUNKTE2            integer,         /* points conceded */
-  TORE1              integer,         /* goals scored */
-  TORE2              integer,         /* goals conceded */
-  TORDIFFERENZ       integer,
-  ANZSPIELE          integer,
+  /* running totals: 64 bits, so no goal text of the matches can overflow them */
+  PUNKTE1            bigint,          /* points won */
+  PUNKTE2            bigint,          /* points conceded */
+  TORE1              bigint,          /* goals scored */
+  TORE2              bigint,          /* goals conceded */
+  TORDIFFERENZ       bigint,
+  ANZSPIELE          bigint,
   constraint PK_TABELLENANZEIGE primary key (TABELLENANZEIGE_ID)
 );
 
@@ -553,8 +554,8 @@ as
   declare variable M2 integer;
   declare variable T1 varchar(10);
   declare variable T2 varchar(10);
-  declare variable G1 integer;
-  declare variable G2 integer;
+  declare variable G1 bigint;
+  declare variable G2 bigint;
   declare variable P1 integer;
   declare variable P2 integer;
   declare variable TID integer;
@@ -584,11 +585,11 @@ begin
       into :M1, :M2, :T1, :T2
   do
   begin
-    /* at most six digits, so the cast cannot overflow */
-    if (T1 similar to '[0-9]{1,6}' and T2 similar to '[0-9]{1,6}') then
+    /* the goal columns hold at most ten digits, which a 64-bit number takes */
+    if (T1 similar to '[0-9]{1,10}' and T2 similar to '[0-9]{1,10}') then
     begin
-      G1 = cast(T1 as integer);
-      G2 = cast(T2 as integer);
+      G1 = cast(T1 as bigint);
+      G2 = cast(T2 as bigint);
       if (G1 > G2) then begin P1 = 2; P2 = 0; end
       else if (G1 = G2) then begin P1 = 1; P2 = 1; end
       else begin P1 = 0; P2 = 2; end

@@ -86,6 +86,8 @@ fi
 if [ ! -f "$inst/quendal.gdb" ]; then
   bash "$fbserver" createdb "$root" "$inst/quendal.gdb"
   FIREBIRD="$root/client" isql-fb -q -bail "$inst/quendal.gdb" -i "$top/db/layout.sql"
+else
+  bash "$fbserver" upgradedb "$root" "$inst/quendal.gdb"
 fi
 bash "$top/scripts/central.sh" install "$inst" "$root"
 echo "Installation ready: $inst"

@@ -1,5 +1,6 @@
 // What the local database itself must do: keys, display names, events after commit, standings,
 // master data, and deletes that nothing blocks.
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "ListenerProcess.h"
@@ -170,6 +171,70 @@ TEST_F(Standings, GoalsCommittedBeforeTor1AreCounted)
     result(3, "0", "4"); // Alpha wins at Gamma
     c.proc(QStringLiteral("STOPZEIT1"));
     EXPECT_EQ(table().first(), "Alpha|1|4|0|7|1|6|2|" + wettb);
+}
+
+// Large goals over many matches: a team's totals pass what 32 bits hold, and the procedure still
+// runs and posts its event. Ten digits, all the goal column holds, count as well.
+TEST_F(Standings, TotalsBeyondThirtyTwoBitsAreCountedAndTheEventIsPosted)
+{
+    ListenerProcess listener({QStringLiteral("Tor1")});
+    // Alpha - Beta 999999:999999 in 4096 matches: one, then doubled twelve times.
+    match(4, "Alpha", "Beta");
+    result(4, "999999", "999999");
+    for (int i = 0; i < 12; ++i)
+        c.exec(QStringLiteral("insert into SPIELE (WETTBEWERB_ID, REIHENFOLGE, MANNSCHAFT1_ID, MANNSCHAFT2_ID, TORE1, TORE2) "
+                              "select WETTBEWERB_ID, REIHENFOLGE, MANNSCHAFT1_ID, MANNSCHAFT2_ID, TORE1, TORE2 from SPIELE "
+                              "where REIHENFOLGE = 4"));
+    result(2, "9999999999", "0"); // Beta beats Gamma
+    EXPECT_NO_THROW(c.proc(QStringLiteral("TOR1")));
+    EXPECT_EQ(listener.waitFor(1), QStringList{QStringLiteral("Tor1")});
+    EXPECT_EQ(table(), (QStringList{"Beta|1|4098|4096|14095995903|4095995904|9999999999|4097|" + wettb,
+                                    "Alpha|2|4096|4096|4095995904|4095995904|0|4096|" + wettb,
+                                    "Gamma|3|0|2|0|9999999999|-9999999999|1|" + wettb}));
+}
+
+// A database made before the 64-bit totals gets them, and the standings procedure that counts ten
+// digits, from the setup; a database that has them is left alone.
+TEST_F(DbContract, TheSetupBringsTheStandingsOfAnOlderDatabaseUpToDate)
+{
+    auto& inst = TestInstallation::instance();
+    const QString root = inst.folder() + QStringLiteral("firebird");
+    const QString format = QStringLiteral("select RDB$FORMAT from RDB$RELATIONS where RDB$RELATION_NAME = 'TABELLENANZEIGE'");
+    const QString vorher = c.scalar(format);
+    c.db.Close();
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, inst.databaseFile()}, {}, inst.password());
+    EXPECT_EQ(c.scalar(format), vorher) << "nothing altered";
+
+    // The older definitions: 32-bit totals, at most six digits counted.
+    QTemporaryDir ordner;
+    const QString alt = ordner.filePath(QStringLiteral("alt.gdb"));
+    QString schema = TestInstallation::dbScript(QStringLiteral("schema.sql"));
+    schema.replace(QStringLiteral("bigint"), QStringLiteral("integer")).replace(QStringLiteral("{1,10}"), QStringLiteral("{1,6}"));
+    inst.isql(QStringLiteral("create database '%1' page_size 8192;\ncommit;\n").arg(alt) + schema);
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, alt}, {}, inst.password());
+
+    TestConnection a;
+    a.db.Close();
+    a.db.BeforeConnect = [&](TIBDatabase* d) {
+        d->DatabaseName = alt;
+        d->UserName = QStringLiteral("SYSDBA");
+        d->Password = inst.password();
+    };
+    EXPECT_EQ(a.rows(QStringLiteral("select distinct f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                                    "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = 'TABELLENANZEIGE' "
+                                    "and r.RDB$FIELD_NAME in ('PUNKTE1', 'PUNKTE2', 'TORE1', 'TORE2', 'TORDIFFERENZ', 'ANZSPIELE')")),
+              QStringList{QStringLiteral("16")});
+    a.exec(QStringLiteral("insert into WETTBEWERB (ID, WETTBEWERBSNAME) values (1, 'Alt')"));
+    a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (1, 'Alpha', 1)"));
+    a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (2, 'Beta', 1)"));
+    a.exec(QStringLiteral("insert into SPIELE (WETTBEWERB_ID, MANNSCHAFT1_ID, MANNSCHAFT2_ID, TORE1, TORE2) "
+                          "values (1, 1, 2, '9999999999', '0')"));
+    a.exec(QStringLiteral("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID) values ('0', 'TabelleSpiel', 1)"));
+    a.proc(QStringLiteral("TOR1"));
+    EXPECT_EQ(a.rows(QStringLiteral("select MANNSCHAFTEN_ID || '|' || TORE1 || '|' || TORDIFFERENZ from TABELLENANZEIGE "
+                                    "order by PLATZ")),
+              (QStringList{"1|9999999999|9999999999", "2|0|-9999999999"}));
+    a.db.Close();
 }
 
 TEST_F(DbContract, NoReferenceBlocksTheDeletesOfDatenLoeschen)

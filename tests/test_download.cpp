@@ -2,10 +2,12 @@
 // central version check, every refusal of the download, the upload with its question, and a match
 // day from the start-up download through a played match to the results file stored centrally.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -429,6 +431,21 @@ TEST_F(Austausch, TheTryOutSetupGivesThePasswordToNoCommandLine)
     EXPECT_FALSE(aufrufe.contains(inst.password().toUtf8())) << aufrufe.toStdString();
 }
 
+TEST_F(Austausch, ACentralServerThatAcceptsAndNeverAnswersIsALostConnectionAfterTheTimeOut)
+{
+    z.anbieten(kCode, kName, probeDatei());
+    QTcpServer stumm;
+    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost, 0));
+    ZentralEinstellung host(QStringLiteral("Host"), QStringLiteral("127.0.0.1/%1").arg(stumm.serverPort()));
+    QElapsedTimer uhr;
+    uhr.start();
+    const QStringList m = lade(kCode);
+    EXPECT_LT(uhr.elapsed(), (dm->IBDBExtern->ConnectTimeout + 3) * 1000);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith(kMeldung + QStringLiteral("Keine Verbindung zur Datenbank!!!\n"))) << m[0].toStdString();
+    EXPECT_EQ(lokaleZeilen(), leereZeilen());
+}
+
 TEST_F(Austausch, CentralVersionCheck)
 {
     struct Case {
@@ -693,6 +710,11 @@ TEST_F(Austausch, AMatchDayFromTheStartUpDownloadToTheResultsFileCentrally)
     EXPECT_EQ(erstes.firstElement(QStringLiteral("Tore1")).text() + ":" + erstes.firstElement(QStringLiteral("Tore2")).text() + "|" +
                   erstes.firstElement(QStringLiteral("Gespielt")).text(),
               "3:1|j");
+    // The matches not played are marked so, although the start-up marked the matches before the download.
+    QStringList gespielt;
+    for (const xml::Node& s : d.root().firstElement(QStringLiteral("Spiele")).elements())
+        gespielt << s.firstElement(QStringLiteral("Gespielt")).text();
+    EXPECT_EQ(gespielt, (QStringList{"j", "N", "N", "N", "N", "N"}));
 
     // A second download is refused while the competition is loaded.
     form.Download->trigger();

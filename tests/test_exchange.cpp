@@ -188,7 +188,9 @@ TEST_F(Exchange, PlayedCompetitionSurvivesExportImportExport)
         if (a[i] != b[i])
             verschieden << a[i].section('=', 0, 0).section('/', -2);
     verschieden.removeDuplicates();
-    EXPECT_EQ(verschieden, (QStringList{"VelmarWettbewerb/DatumZeit", "Spiel/Gespielt", "Spiel/Nichtanwesend1", "Spiel/Nichtanwesend2"}));
+    // The import stores every match unplayed, with neither team absent.
+    EXPECT_EQ(verschieden, (QStringList{"VelmarWettbewerb/DatumZeit", "Spiel/Gespielt"}));
+    EXPECT_EQ(b.filter(QStringLiteral("/Spiel/Gespielt=")), QStringList(6, QStringLiteral("/VelmarWettbewerb/Spiele/Spiel/Gespielt=N")));
 }
 
 TEST_F(Exchange, TheTryOutFileImportsAsATournamentAndValidates)
@@ -205,6 +207,8 @@ TEST_F(Exchange, TheTryOutFileImportsAsATournamentAndValidates)
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from MANNSCHAFT_PERSON")), QStringLiteral("8"));
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where MANNSCHAFT1_ID > 0 and MANNSCHAFT2_ID > 0")),
               QStringLiteral("6"));
+    EXPECT_EQ(c.rows(QStringLiteral("select distinct GESPIELT || '|' || NICHTANWESEND1 || '|' || NICHTANWESEND2 from SPIELE")),
+              QStringList{QStringLiteral("N|0|0")});
     // A tournament's referees are those of match control; the match day keeps its own.
     EXPECT_EQ(c.rows(QStringLiteral("select p.VOLLNAME || ':' || k.TYP from QUENDAL_SPIELLEITER q join PERSON p on "
                                     "p.PERSON_ID = q.PERSON_ID join KOMMISSAER k on k.KOMMISSAER_ID = q.KOMMISSAER_ID "
@@ -297,6 +301,100 @@ TEST_F(Exchange, ImportOfEveryKindOfFile)
             EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
     }
     EXPECT_FALSE(falle.opened()) << "the entity's file was never opened";
+}
+
+// A file that names a team twice, or brings match values the console would refuse when it opens the
+// match, is refused whole with a message that names the value; values at the limits import.
+TEST_F(Exchange, ATeamTwiceOrMatchValuesTheConsoleRefusesAreRefusedBeforeAnythingIsStored)
+{
+    const QByteArray probe = probeDatei();
+    const QString vorne = QStringLiteral("Die Wettbewerbsdatei wird nicht importiert: ");
+    struct Case {
+        const char* alt;
+        const char* neu;
+        QString meldung; // empty: imports
+    };
+    const Case cases[] = {
+        {"<Mannschaftsname>RSV Grünwalde</Mannschaftsname>", "<Mannschaftsname>RV Kelbach I</Mannschaftsname>",
+         vorne + QStringLiteral("Die Mannschaft \"RV Kelbach I\" steht mehr als einmal darin.")},
+        {"<Verletzungszeit>1</Verletzungszeit>", "<Verletzungszeit>-1</Verletzungszeit>",
+         vorne + QStringLiteral("Verletzungszeit -1 liegt nicht zwischen 0 und 60000 Minuten.")},
+        {"<Pausenzeit>2</Pausenzeit>", "<Pausenzeit>60001</Pausenzeit>",
+         vorne + QStringLiteral("Pausenzeit 60001 liegt nicht zwischen 0 und 60000 Minuten.")},
+        {"<Pausenzeit>2</Pausenzeit>", "<Pausenzeit>zwei</Pausenzeit>",
+         vorne + QStringLiteral("Pausenzeit zwei liegt nicht zwischen 0 und 60000 Minuten.")},
+        {"<Reihenfolge>3</Reihenfolge>\n      <Mannschaft1>RV Kelbach I</Mannschaft1>\n      <Mannschaft2>RV Müller&apos;s Söhne</Mannschaft2>\n      <Tore1/>",
+         "<Reihenfolge>3</Reihenfolge>\n      <Mannschaft1>RV Kelbach I</Mannschaft1>\n      <Mannschaft2>RV Müller&apos;s Söhne</Mannschaft2>\n      <Tore1>-2</Tore1>",
+         vorne + QStringLiteral("Spiel 3: Tore1 enthält '-2' statt einer Toranzahl.")},
+        {"<Tore2/>", "<Tore2>2147483648</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält '2147483648' statt einer Toranzahl.")},
+        {"<Tore2/>", "<Tore2>x</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält 'x' statt einer Toranzahl.")},
+        // At the limits of the console's rule.
+        {"<Verletzungszeit>1</Verletzungszeit>", "<Verletzungszeit>60000</Verletzungszeit>", {}},
+        {"<Pausenzeit>2</Pausenzeit>", "<Pausenzeit>0</Pausenzeit>", {}},
+        {"<Tore1/>\n      <Tore2/>", "<Tore1>2147483647</Tore1>\n      <Tore2>*</Tore2>", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.neu);
+        QByteArray datei = probe;
+        ASSERT_TRUE(datei.contains(k.alt));
+        datei.replace(datei.indexOf(k.alt), qstrlen(k.alt), k.neu);
+        leereLokaleWettbewerbsdaten();
+        const QStringList vorher = lokaleZeilen();
+        QString fehler;
+        QStringList meldungen;
+        try {
+            meldungen = importiere(datei);
+        } catch (const std::exception& e) {
+            fehler = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(fehler, k.meldung);
+        if (k.meldung.isEmpty())
+            EXPECT_EQ(meldungen, QStringList{kImportiert});
+        else
+            EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
+    }
+}
+
+// The shipped schema holds every value set of the format and accepts all the format allows.
+TEST_F(Exchange, TheShippedSchemaHoldsTheValueSetsOfTheFormat)
+{
+    const QByteArray probe = probeDatei();
+    struct Case {
+        const char* alt;
+        const char* neu;
+        bool gueltig;
+    };
+    const Case cases[] = {
+        {"<Gespielt>N</Gespielt>", "<Gespielt>j</Gespielt>", true},
+        {"<Gespielt>N</Gespielt>", "<Gespielt>b</Gespielt>", true},
+        {"<Gespielt>N</Gespielt>", "<Gespielt></Gespielt>", false},
+        {"<Gespielt>N</Gespielt>", "<Gespielt>n</Gespielt>", false},
+        {"<Tore1/>", "<Tore1>12</Tore1>", true},
+        {"<Tore1/>", "<Tore1>*</Tore1>", true},
+        {"<Tore1/>", "<Tore1>-1</Tore1>", false},
+        {"<Tore2/>", "<Tore2>drei</Tore2>", false},
+        {"<Nichtanwesend1>0</Nichtanwesend1>", "<Nichtanwesend1>1</Nichtanwesend1>", true},
+        {"<Nichtanwesend1>0</Nichtanwesend1>", "<Nichtanwesend1/>", true},
+        {"<Nichtanwesend2>0</Nichtanwesend2>", "<Nichtanwesend2>ja</Nichtanwesend2>", false},
+        {"<IstSportler>1</IstSportler>", "<IstSportler/>", true},
+        {"<IstKampfrichter>0</IstKampfrichter>", "<IstKampfrichter>2</IstKampfrichter>", false},
+        {"<Reihenfolge>1</Reihenfolge>", "<Reihenfolge/>", true},
+        {"<Reihenfolge>1</Reihenfolge>", "<Reihenfolge>eins</Reihenfolge>", false},
+        {"<Art>Turnier</Art>", "<Art>Liga</Art>", true},
+        {"<Art>Turnier</Art>", "<Art>Pokal</Art>", false},
+        {"<Spielt>0</Spielt>", "<Spielt>1</Spielt>", false},
+        {"<Hauptversion>1</Hauptversion>", "<Hauptversion>2</Hauptversion>", false},
+        {"<DatumZeit>2026-05-01T09:30:00.000Z</DatumZeit>", "<DatumZeit>2026-05-01 09:30</DatumZeit>", false},
+        {"<Verletzungszeit>1</Verletzungszeit>", "<Verletzungszeit/>", true},
+        {"<Pausenzeit>2</Pausenzeit>", "<Pausenzeit>-2</Pausenzeit>", false},
+    };
+    const auto schema = xml::Schema::load(QStringLiteral(QUENDAL_SOURCE_DIR "/src/exchange/velmarwettbewerb.xsd"));
+    for (const Case& k : cases) {
+        QByteArray datei = probe;
+        ASSERT_TRUE(datei.contains(k.alt)) << k.alt;
+        datei.replace(datei.indexOf(k.alt), qstrlen(k.alt), k.neu);
+        EXPECT_EQ(schema->validate(xml::Document::parse(datei)).valid, k.gueltig) << k.neu;
+    }
 }
 
 TEST_F(Exchange, PersonsClubsAndVenuesAlreadyStoredAreReused)

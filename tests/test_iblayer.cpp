@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -250,6 +251,31 @@ TEST_F(IBLayer, UnreachableDatabaseRaisesTheServersMessage)
         EXPECT_TRUE(e.text().contains("fehlt.gdb")) << e.text().toStdString();
     }
     EXPECT_FALSE(bad.Connected());
+}
+
+// A server that accepts the connection and never answers holds an attach only for the connect
+// time-out, and the failure counts as a lost connection.
+TEST_F(IBLayer, AServerThatAcceptsAndStaysSilentFailsWithinTheConnectTimeOut)
+{
+    QTcpServer stumm;
+    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost, 0));
+    TIBDatabase db;
+    ASSERT_GE(db.ConnectTimeout, 1);
+    ASSERT_LE(db.ConnectTimeout, 10) << "a few seconds";
+    db.DatabaseName = QStringLiteral("127.0.0.1/%1:/irgendwo/velmarextern.gdb").arg(stumm.serverPort());
+    db.UserName = QStringLiteral("SYSDBA");
+    db.Password = QStringLiteral("x");
+    QElapsedTimer uhr;
+    uhr.start();
+    try {
+        db.Open();
+        FAIL() << "no error";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.connectionLost()) << e.gdsCode() << " " << e.text().toStdString();
+    }
+    EXPECT_LT(uhr.elapsed(), (db.ConnectTimeout + 3) * 1000);
+    EXPECT_GE(uhr.elapsed(), db.ConnectTimeout * 1000 - 500) << "the time-out, not a refusal";
+    EXPECT_FALSE(db.Connected());
 }
 
 TEST_F(IBLayer, CachedEditAppliesModifyInsertAndDeleteThenCommits)

@@ -2,6 +2,7 @@
 #include "FormWettbewerbImport.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <optional>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "DMQuendal.h"
 #include "FormFehler.h"
 #include "Komponenten.h"
+#include "Spielwerte.h"
 #include "WettbewerbsDatei.h"
 
 namespace wd = wettbewerbsdatei;
@@ -36,6 +38,33 @@ bool stehtAuf(TIBQuery* q, const QString& spalte, const QString& wert)
         if (!q->FieldIsNull(spalte) && q->Field(spalte) == wert)
             return true;
     return false;
+}
+
+// The file refused before anything is stored.
+[[noreturn]] void abgelehnt(const QString& grund)
+{
+    throw std::runtime_error((QStringLiteral("Die Wettbewerbsdatei wird nicht importiert: ") + grund).toStdString());
+}
+
+// Values the import cannot store soundly: a team name given twice (the matches and players of the
+// second would go to the first), and match values the console would refuse when it opens a match.
+void pruefeWerte(const xml::Node& wurzel)
+{
+    const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
+    for (const QString& element : {QStringLiteral("Verletzungszeit"), QStringLiteral("Pausenzeit")})
+        if (const QString fehler = spielwerte::ungueltigeMinuten(element, wd::wert(daten, element)); !fehler.isEmpty())
+            abgelehnt(fehler);
+    QSet<QString> namen;
+    for (const xml::Node& t : wd::kind(wurzel, QStringLiteral("Mannschaften")).elements()) {
+        const QString name = wd::wert(t, "Mannschaftsname");
+        if (namen.contains(name))
+            abgelehnt(QStringLiteral("Die Mannschaft \"%1\" steht mehr als einmal darin.").arg(name));
+        namen.insert(name);
+    }
+    for (const xml::Node& m : wd::kind(wurzel, QStringLiteral("Spiele")).elements())
+        for (const QString& element : {QStringLiteral("Tore1"), QStringLiteral("Tore2")})
+            if (const QString fehler = spielwerte::ungueltigeTore(element, wd::wert(m, element)); !fehler.isEmpty())
+                abgelehnt(QStringLiteral("Spiel %1: ").arg(wd::wert(m, "Reihenfolge")) + fehler);
 }
 
 } // namespace
@@ -87,9 +116,11 @@ TFormWettbewerbImport::TFormWettbewerbImport(QWidget* owner) : QWidget(owner)
                                                  "values (:MANNSCHAFT_ID, :PERSON_ID, 'ja', 'ja')");
     IBQSpielEinfueg = q("IBQSpielEinfueg",
                         "insert into SPIELE (MANNSCHAFT1, ANZEIGE1, MANNSCHAFT2, ANZEIGE2, WETTBEWERB_ID, REIHENFOLGE, "
-                        "MANNSCHAFT1_ID, MANNSCHAFT2_ID, SPIELNAME, TORE1, TORE2, ART, SPIELTAG, SPIELTAG2) values "
+                        "MANNSCHAFT1_ID, MANNSCHAFT2_ID, SPIELNAME, TORE1, TORE2, ART, SPIELTAG, SPIELTAG2, GESPIELT, "
+                        "NICHTANWESEND1, NICHTANWESEND2) values "
                         "(:MANNSCHAFT1, :MANNSCHAFT1, :MANNSCHAFT2, :MANNSCHAFT2, :WETTBEWERB_ID, :REIHENFOLGE, "
-                        ":MANNSCHAFT1_ID, :MANNSCHAFT2_ID, :SPIELNAME, :TORE1, :TORE2, :ART, :SPIELTAG, :SPIELTAG2)");
+                        ":MANNSCHAFT1_ID, :MANNSCHAFT2_ID, :SPIELNAME, :TORE1, :TORE2, :ART, :SPIELTAG, :SPIELTAG2, "
+                        "'N', '0', '0')");
     IBQKommissaer = q("IBQKommissaer", "select KOMMISSAER_ID, TYP from KOMMISSAER order by KOMMISSAER_ID");
     IBQSpielleiterEinfueg = q("IBQSpielleiterEinfueg", "insert into WETTBEWERB_SPIELLEITER (WETTBEWERB_ID, PERSON_ID, "
                                                        "KOMMISSAER_ID) values (:WETTBEWERB_ID, :PERSON_ID, :KOMMISSAER_ID)");
@@ -295,6 +326,7 @@ void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
 
 void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& Wettbewerbsname, QString& art)
 {
+    pruefeWerte(wurzel);
     const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
     const QString disziId = IBQDisziVorhanden->Field(L("DISZI_ID"));
 

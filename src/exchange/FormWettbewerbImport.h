@@ -24,7 +24,8 @@ public:
     // Reads the competition file into the local database under the name given. Either the whole
     // competition is stored or, when an error ends the import, nothing: the error passes to the
     // caller. A file that is no competition file, or whose class is unknown, is refused with a
-    // message and writes nothing.
+    // message and writes nothing; one that names a team twice or carries match values the console
+    // would refuse ends with an error before anything is written. Every match is stored unplayed.
     void WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname, bool unbenutzt = true);
     // True once the last import committed its competition; a refused file leaves it false.
     bool Gespeichert = false;

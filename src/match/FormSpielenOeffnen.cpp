@@ -3,7 +3,6 @@
 #include <QHideEvent>
 #include <QMetaObject>
 #include <QShowEvent>
-#include <limits>
 #include <stdexcept>
 
 #include "Komponenten.h"
@@ -12,6 +11,7 @@
 #include "Dialogs.h"
 #include "FormFehler.h"
 #include "FormSpielen.h"
+#include "Spielwerte.h"
 #include "TMyThreadTimer.h"
 
 namespace {
@@ -30,35 +30,21 @@ qint32 Tore(const QString& gespeichert)
     return n;
 }
 
-// Longest countdown the console counts without its millisecond arithmetic running over.
-constexpr qint64 kMaxMinuten = 60000;
-
 // What in the match's rows the console cannot count with, as the message that refuses it; empty
 // when everything fits.
 QString UngueltigeSpielwerte(const TIBQuery& Spiel, const TIBQuery& Wettb)
 {
     const QString nicht = QStringLiteral("Das Spiel kann nicht geöffnet werden: ");
     for (const char* spalte : {"TORE1", "TORE2"}) {
-        const QString t = Spiel.Field(QString::fromLatin1(spalte));
-        if (t.isEmpty() || t == QLatin1String("*"))
-            continue;
-        bool ok = false;
-        const qint64 n = t.trimmed().toLongLong(&ok);
-        if (!ok || n < 0 || n > std::numeric_limits<qint32>::max())
-            return nicht + QStringLiteral("%1 enthält '%2' statt einer Toranzahl.").arg(QString::fromLatin1(spalte), t);
+        const QString name = QString::fromLatin1(spalte);
+        if (const QString fehler = spielwerte::ungueltigeTore(name, Spiel.Field(name)); !fehler.isEmpty())
+            return nicht + fehler;
     }
     for (const char* spalte : {"DISZIPLINSPIELZEIT", "VERLETZUNGSZEIT", "PAUSENZEIT"}) {
-        const QString t = Wettb.Field(QString::fromLatin1(spalte));
-        if (t.isEmpty())
-            continue;
-        bool ok = false;
-        const qint64 n = t.toLongLong(&ok);
-        if (!ok || n < 0 || n > kMaxMinuten)
-            return nicht + QStringLiteral("%1 %2 liegt nicht zwischen 0 und %3 Minuten.")
-                               .arg(spalte == QByteArray("DISZIPLINSPIELZEIT") ? QStringLiteral("SPIELZEIT")
-                                                                               : QString::fromLatin1(spalte),
-                                    t)
-                               .arg(kMaxMinuten);
+        const QString name = QString::fromLatin1(spalte);
+        const QString gezeigt = name == QLatin1String("DISZIPLINSPIELZEIT") ? QStringLiteral("SPIELZEIT") : name;
+        if (const QString fehler = spielwerte::ungueltigeMinuten(gezeigt, Wettb.Field(name)); !fehler.isEmpty())
+            return nicht + fehler;
     }
     return {};
 }

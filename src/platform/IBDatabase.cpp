@@ -60,6 +60,7 @@ void TIBDatabase::Open()
             dpb->insertString(&st, isc_dpb_user_name, user.constData());
         if (!pw.isEmpty())
             dpb->insertString(&st, isc_dpb_password, pw.constData());
+        dpb->insertInt(&st, isc_dpb_connect_timeout, std::max(1, ConnectTimeout));
         st.check();
         const QByteArray name = DatabaseName.toUtf8();
         const unsigned len = dpb->getBufferLength(&st);

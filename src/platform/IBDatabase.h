@@ -22,6 +22,9 @@ public:
     QString DatabaseName; // set by BeforeConnect before every connect
     QString UserName;
     QString Password;
+    // Seconds a server may take to answer a new connection; one that accepts and stays silent
+    // would otherwise hold the caller for the client's default of three minutes.
+    int ConnectTimeout = 5;
     std::function<void(TIBDatabase* sender)> BeforeConnect;
     TIBTransaction* DefaultTransaction = nullptr;
 
