@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTcpServer>
 #include <QThread>
 #include <csignal>
@@ -130,15 +131,25 @@ void TestInstallation::startServer() const
 
 void TestInstallation::isql(const QString& script) const
 {
+    // From a file: isql reads standard input one byte per system call.
+    QTemporaryFile datei(QDir::tempPath() + QStringLiteral("/quendal-isql-XXXXXX.sql"));
+    if (!datei.open())
+        throw std::runtime_error("isql: no script file");
+    datei.write(script.toUtf8());
+    datei.write("\ncommit;\n");
+    datei.close();
+    isqlDatei(datei.fileName());
+}
+
+void TestInstallation::isqlDatei(const QString& pfad) const
+{
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList env = QProcess::systemEnvironment();
     env << QStringLiteral("FIREBIRD=") + folder() + QStringLiteral("firebird/client") << QStringLiteral("ISC_USER=SYSDBA")
         << QStringLiteral("ISC_PASSWORD=") + m_password;
     p.setEnvironment(env);
-    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), databaseFile()});
-    p.write(script.toUtf8());
-    p.write("\ncommit;\n");
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-i"), pfad, databaseFile()});
     p.closeWriteChannel();
     p.waitForFinished(60000);
     const QByteArray out = p.readAll();

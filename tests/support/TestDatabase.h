@@ -18,6 +18,8 @@ public:
 
     // Runs an isql script (statements separated by ';') against the database; throws on failure.
     void isql(const QString& script) const;
+    // Runs an isql script file as it stands (isql -i); throws on failure.
+    void isqlDatei(const QString& pfad) const;
     // Runs a file of db/ (e.g. "sample.sql").
     void isqlFile(const QString& dbFile) const;
     // The text of a file of db/, to run it together with other statements.
