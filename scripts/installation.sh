@@ -57,9 +57,11 @@ ISC_PASSWORD=$(awk '/^[[:space:]]*\[/ { s = $0; gsub(/[[:space:]\r]/, "", s); ne
 export ISC_USER=SYSDBA ISC_PASSWORD
 umask 022
 
+# The build keeps its debug information; the installed programs go without it (a smaller file
+# loads faster at every start).
 for prog in quendal sorvane; do
-  [ -x "$top/build/src/match/$prog" ] && install -m 755 "$top/build/src/match/$prog" "$inst/$prog"
-  [ -x "$top/build/src/display/$prog" ] && install -m 755 "$top/build/src/display/$prog" "$inst/$prog"
+  [ -x "$top/build/src/match/$prog" ] && install -s -m 755 "$top/build/src/match/$prog" "$inst/$prog"
+  [ -x "$top/build/src/display/$prog" ] && install -s -m 755 "$top/build/src/display/$prog" "$inst/$prog"
 done
 
 root="$inst/firebird"

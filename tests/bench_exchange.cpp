@@ -141,15 +141,23 @@ int main(int argc, char** argv)
     f.write(datei);
     f.close();
 
+    // The floor: isql reading the same rows from a file.
+    const QString skript = dir.filePath(QStringLiteral("liga.sql"));
+    QFile sf(skript);
+    sf.open(QIODevice::WriteOnly);
+    sf.write(sql.toUtf8() + "\ncommit;\n");
+    sf.close();
+    // A warm-up, then the runs that count.
+    constexpr int kLaeufe = 5;
     std::vector<double> importMs, isqlMs, exportMs;
     QString personen;
-    for (int lauf = 0; lauf < 3; ++lauf) {
+    for (int lauf = 0; lauf <= kLaeufe; ++lauf) {
         dm.IBDBVelmar->Close();
         leereLokaleWettbewerbsdaten();
         QElapsedTimer t;
         t.start();
-        inst.isql(sql);
-        isqlMs.push_back(t.nsecsElapsed() / 1e6);
+        inst.isqlDatei(skript);
+        const double isqlZeit = t.nsecsElapsed() / 1e6;
 
         leereLokaleWettbewerbsdaten();
         {
@@ -157,7 +165,10 @@ int main(int argc, char** argv)
             TFormWettbewerbImport imp;
             t.restart();
             imp.WettbewerbImport(pfad, QStringLiteral("Liga"), true);
-            importMs.push_back(t.nsecsElapsed() / 1e6);
+            if (lauf > 0) {
+                isqlMs.push_back(isqlZeit);
+                importMs.push_back(t.nsecsElapsed() / 1e6);
+            }
         }
         TestConnection c;
         personen = c.scalar(QStringLiteral("select count(*) || ' persons, ' || (select count(*) from SPIELE) || ' matches, ' || "
@@ -171,7 +182,8 @@ int main(int argc, char** argv)
             t.restart();
             e.WettbewerbExport(ziel, false);
             const bool gueltig = dm.XMLCheck(ziel, QStringLiteral("velmarwettbewerb.xsd"));
-            exportMs.push_back(t.nsecsElapsed() / 1e6);
+            if (lauf > 0)
+                exportMs.push_back(t.nsecsElapsed() / 1e6);
             if (!gueltig) {
                 std::fprintf(stderr, "export does not validate\n");
                 return 1;
@@ -180,8 +192,8 @@ int main(int argc, char** argv)
     }
     const double imp = median(importMs), isq = median(isqlMs), exp = median(exportMs);
     std::printf("competition: %s, file %lld bytes\n", qPrintable(personen), static_cast<long long>(datei.size()));
-    std::printf("import (median of 3):          %8.1f ms  (limit 1000 ms)\n", imp);
-    std::printf("isql script, same rows:        %8.1f ms  (import / isql = %.2f, limit 3)\n", isq, imp / isq);
+    std::printf("import (median of %d):          %8.1f ms  (limit 1000 ms)\n", kLaeufe, imp);
+    std::printf("isql -i script, same rows:     %8.1f ms  (import / isql = %.2f, limit 3)\n", isq, imp / isq);
     std::printf("export + schema validation:    %8.1f ms  (limit 300 ms)\n", exp);
     return imp < 1000 && imp <= 3 * isq && exp < 300 ? 0 : 2;
 }

@@ -18,6 +18,7 @@
 #include "Dialogs.h"
 #include "FormAnzeige.h"
 #include "FormSpielen.h"
+#include "IBDatabaseInfo.h"
 #include "Median.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -41,10 +42,8 @@ double lesezeit(sorvane::TFormQuendal& anzeige)
 
 std::pair<qint64, qint64> transaktionen(TestConnection& c)
 {
-    const QStringList r = c.rows(QStringLiteral("select MON$OLDEST_ACTIVE, MON$NEXT_TRANSACTION from MON$DATABASE"))
-                              .value(0)
-                              .split(QLatin1Char('|'));
-    return {r.value(0).toLongLong(), r.value(1).toLongLong()};
+    TIBDatabaseInfo info(&c.db);
+    return {info.OldestActive(), info.NextTransaction()};
 }
 
 } // namespace

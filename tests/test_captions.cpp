@@ -6,51 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.h"
+#include "XServer.h"
 
 namespace {
-
-// A private X server on a free display number.
-class XServer {
-public:
-    XServer()
-    {
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1280x1024x24")});
-        if (!m_xvfb.waitForStarted(5000))
-            return;
-        if (!QTest::qWaitFor([&] { return m_xvfb.canReadLine(); }, 10000))
-            return;
-        bool ok = false;
-        const int n = m_xvfb.readLine().trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(n);
-    }
-    ~XServer()
-    {
-        m_xvfb.kill();
-        m_xvfb.waitForFinished(5000);
-    }
-    QString display() const { return m_display; }
-
-    // The names of all windows on the display.
-    QStringList fensterNamen() const
-    {
-        QProcess p;
-        p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_display, QStringLiteral("-root"), QStringLiteral("-tree")});
-        p.waitForFinished(5000);
-        QStringList namen;
-        static const QRegularExpression zeile(QStringLiteral("^\\s*0x[0-9a-f]+ \"(.*)\": \\("));
-        for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (const QRegularExpressionMatch m = zeile.match(z); m.hasMatch())
-                namen << m.captured(1);
-        return namen;
-    }
-
-private:
-    QProcess m_xvfb;
-    QString m_display;
-};
 
 TEST(Captions, QuendalsMainWindowAndDialogCarryExactlyTheirCaptions)
 {
@@ -63,10 +21,7 @@ TEST(Captions, QuendalsMainWindowAndDialogCarryExactlyTheirCaptions)
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
 
     QProcess quendal;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    quendal.setProcessEnvironment(env);
+    quendal.setProcessEnvironment(x.umgebung());
     quendal.setProcessChannelMode(QProcess::MergedChannels);
     quendal.start(QStringLiteral(QUENDAL_PROGRAMM), {});
     ASSERT_TRUE(quendal.waitForStarted(5000));

@@ -11,6 +11,7 @@
 #include "DialogRecorder.h"
 #include "Dialogs.h"
 #include "FormSpielen.h"
+#include "IBDatabaseInfo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -299,6 +300,35 @@ TEST_F(ConsoleEnd, PrintShowsNothingAndReadsTheOptionsInTheirOldView)
     // Read again within its open transaction, the options still say what they said at the opening.
     taste(Qt::Key_F5);
     EXPECT_EQ(gespeichert(), "1:0|b|null") << "no quick table yet";
+}
+
+TEST_F(ConsoleEnd, AnOpenConsoleHoldsNoTransactionBackAndItsPrintStillSeesTheOptionsOfTheOpening)
+{
+    oeffne("1", "0", "N", "");
+    db.exec("update OPTIONEN set BLITZTABELLE = '1'");
+    TIBDatabaseInfo info(&db.db);
+    // A match's worth of stops: the console rewrites the court's row and announces each.
+    for (int i = 0; i < 300; ++i) {
+        f->MRest = 7 - (i / 60) % 8;
+        f->SRest = 59 - i % 60;
+        f->UhrAnhalten();
+        if (i == 150)
+            f->SpielprotokollDruck->trigger();
+    }
+    const qint64 aeltester = info.OldestActive(), naechste = info.NextTransaction();
+    EXPECT_GT(naechste, 600) << "the rewrites ran in transactions of their own";
+    EXPECT_GE(aeltester, naechste - 5) << "oldest active " << aeltester << ", next " << naechste;
+    EXPECT_EQ(konsole::zeile(db).section('|', 0, 0), "3:0") << "the last rewrite is in the row";
+    // Printed again after the rewrites, the options still say what they said at the opening.
+    f->SpielprotokollDruck->trigger();
+    taste(Qt::Key_F5);
+    EXPECT_EQ(gespeichert(), "1:0|b|null") << "no quick table yet";
+    // The next opening reads them anew.
+    f->done(mr::Cancel);
+    f.reset();
+    oeffne("1", "0", "N", "");
+    taste(Qt::Key_F5);
+    EXPECT_EQ(gespeichert(), "2:0|b|null") << "the quick table, read at this opening";
 }
 
 } // namespace

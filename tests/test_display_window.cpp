@@ -693,6 +693,112 @@ TEST_F(Anzeige, AGoalChangesOnlyTheGoals)
     EXPECT_TRUE(warte([&] { return w->LZeit->Caption() == QLatin1String("6:57"); }));
 }
 
+// What happens to the standings' elements: shows, hides and paints, by element.
+class Aenderungen : public QObject {
+public:
+    explicit Aenderungen(TFormQuendal& w)
+    {
+        for (size_t i = 0; i < 8; ++i)
+            for (QWidget* x : std::initializer_list<QWidget*>{w.GPlatz[i], w.LPlatz[i], w.LPunkte[i], w.LTore[i],
+                                                              w.LTorDiff[i], w.LAnzSpiele[i]})
+                beobachte(x);
+        for (QWidget* x : std::initializer_list<QWidget*>{w.LTextSpiele, w.LTextPunkte, w.LTextTore, w.LTextDiff})
+            beobachte(x);
+    }
+    // name:visible:colour:caption of every label, name:visible:picture colour of every picture.
+    QStringList stand() const
+    {
+        QStringList l;
+        for (QWidget* x : m_elemente) {
+            QString e = x->objectName() + ':' + (x->isHidden() ? "aus" : "an") + ':';
+            if (const auto* label = qobject_cast<TAnzeigeLabel*>(x))
+                e += label->SchriftFarbe().name() + ':' + label->Caption();
+            else
+                e += mitte(static_cast<TAnzeigeBild*>(x)).name();
+            l << e;
+        }
+        return l;
+    }
+    QStringList ereignisse;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const char* art = e->type() == QEvent::Show ? "Show" : e->type() == QEvent::Hide ? "Hide" : e->type() == QEvent::Paint ? "Paint" : nullptr;
+        if (art)
+            ereignisse << o->objectName() + ' ' + QLatin1String(art);
+        return false;
+    }
+
+private:
+    void beobachte(QWidget* x)
+    {
+        m_elemente << x;
+        x->installEventFilter(this);
+    }
+    QList<QWidget*> m_elemente;
+};
+
+TEST_F(Anzeige, AGoalRedrawChangesOnlyTheStandingsElementsThatChanged)
+{
+    ergebnis(1, "3", "1");
+    k.proc("TABELLESPIEL1");
+    Zeile z = spiel();
+    k.schreibe(z);
+    zeigen();
+    ruhe(100);
+    Aenderungen a(*w);
+    const QStringList vorher = a.stand();
+    ASSERT_TRUE(vorher.filter(QStringLiteral("LPlatz1:an:")).value(0).endsWith(QStringLiteral(":1. RV Kelbach I")))
+        << vorher.join(' ').toStdString();
+
+    // Unchanged standings: the goal is shown, no element of the standings is touched.
+    z.toreLinks = QStringLiteral("1");
+    k.schreibe(z);
+    k.proc("TOR1");
+    ASSERT_TRUE(warte([&] { return w->LToreRechts->Caption() == QLatin1String("1"); }));
+    ruhe(100);
+    EXPECT_EQ(a.stand(), vorher);
+    EXPECT_EQ(a.ereignisse, QStringList()) << "the standings did not change";
+
+    // Changed standings: the new rows are shown, the rest stays as it is.
+    ergebnis(2, "9", "0"); // Müller leads
+    k.proc("TABELLESPIEL1");
+    z.toreLinks = QStringLiteral("2");
+    k.schreibe(z);
+    k.proc("TOR1");
+    ASSERT_TRUE(warte([&] { return w->LToreRechts->Caption() == QLatin1String("2"); }));
+    ruhe(100);
+    const QStringList nachher = a.stand();
+    EXPECT_EQ(platzTexte().first(), QStringLiteral("1. RV Müller's Söhne"));
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (int i = 0; i < vorher.size(); ++i) {
+        const QString name = vorher[i].section(':', 0, 0);
+        const bool warAn = vorher[i].section(':', 1, 1) == "an", istAn = nachher[i].section(':', 1, 1) == "an";
+        // An element is hidden or shown only when its visibility changes, and one that shows what it
+        // showed is not painted again.
+        EXPECT_EQ(a.ereignisse.count(name + " Hide"), warAn && !istAn ? 1 : 0) << name.toStdString();
+        EXPECT_EQ(a.ereignisse.count(name + " Show"), !warAn && istAn ? 1 : 0) << name.toStdString();
+        if (vorher[i] == nachher[i])
+            EXPECT_EQ(a.ereignisse.count(name + " Paint"), 0) << name.toStdString();
+    }
+    EXPECT_TRUE(a.ereignisse.contains(QStringLiteral("LPlatz1 Paint"))) << "the new leader is painted";
+
+    // Fewer rows: the rows that are gone are hidden, once.
+    k.con.exec(QStringLiteral("delete from TABELLENANZEIGE where PLATZ > 2"));
+    a.ereignisse.clear();
+    w->TabelleAnzeigen();
+    ruhe(50);
+    for (size_t i = 0; i < 4; ++i)
+        for (QWidget* x : std::initializer_list<QWidget*>{w->GPlatz[i], w->LPlatz[i], w->LPunkte[i], w->LTore[i],
+                                                          w->LTorDiff[i], w->LAnzSpiele[i]}) {
+            const QString name = x->objectName();
+            EXPECT_EQ(x->isHidden(), i >= 2) << name.toStdString();
+            EXPECT_EQ(a.ereignisse.count(name + " Hide"), i >= 2 ? 1 : 0) << name.toStdString();
+            EXPECT_EQ(a.ereignisse.count(name + " Show"), 0) << name.toStdString();
+        }
+}
+
 TEST_F(Anzeige, TheCountdownRunsFromTheTimeLastReadUntilStopZeit)
 {
     uint32_t jetzt = 1000000;

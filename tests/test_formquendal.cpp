@@ -88,11 +88,23 @@ TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
 {
     c.exec(QStringLiteral("update SPIELE set GESPIELT = 'j' where REIHENFOLGE = 1"));
     c.exec(QStringLiteral("update SPIELE set GESPIELT = 'b' where REIHENFOLGE = 2"));
+    c.exec(QStringLiteral("update SPIELE set GESPIELT = null where REIHENFOLGE = 3"));
+    c.exec(QStringLiteral("update SPIELE set GESPIELT = '' where REIHENFOLGE = 4"));
+    c.exec(QStringLiteral("update SPIELE set GESPIELT = 'N' where REIHENFOLGE > 4"));
+    // The transaction that wrote each row's current version.
+    const QString versionen =
+        QStringLiteral("select REIHENFOLGE || '=' || RDB$RECORD_VERSION from SPIELE order by REIHENFOLGE");
+    const QStringList vorher = c.rows(versionen);
     QElapsedTimer t;
     t.start();
     auto f = start();
     EXPECT_EQ(ends, 0);
-    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where GESPIELT <> 'N'")), "0");
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where GESPIELT is distinct from 'N'")), "0");
+    // Rows that were unplayed already are left as they were: no new versions for nothing.
+    const QStringList nachher = c.rows(versionen);
+    ASSERT_EQ(nachher.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(nachher[i] == vorher[i], i >= 4) << vorher[i].toStdString() << " -> " << nachher[i].toStdString();
     EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
     EXPECT_EQ(f->StDatum->text(), "16.05.2026");
     EXPECT_EQ(f->StOrt->text(), "Kelbach");

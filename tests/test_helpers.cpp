@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -66,6 +67,59 @@ TEST(DateiVersion, ReadsTheRecordOfTheProgramFile)
     EXPECT_EQ(DateiVersion(self), four);
     EXPECT_EQ(FileVersionToString(self), four);
     EXPECT_EQ(DateiVersionKurz(self), four.section('.', 0, 2));
+}
+
+// Bytes this process has read through system calls so far.
+qint64 gelesen()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& z : io.readAll().split('\n'))
+        if (z.startsWith("rchar:"))
+            return z.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+TEST(DateiVersion, ReadsTheRecordWithoutReadingTheWholeProgramFile)
+{
+    const QString self = ProgramFile();
+    const qint64 groesse = QFileInfo(self).size();
+    ASSERT_GT(groesse, 1 << 20) << "a program file of some size";
+    const qint64 vorher = gelesen();
+    ASSERT_GE(vorher, 0);
+    const QString version = DateiVersion(self);
+    const qint64 nachher = gelesen();
+    EXPECT_EQ(version, QStringLiteral(QUENDAL_TEST_VERSION));
+    EXPECT_LT(nachher - vorher, 64 * 1024) << "read " << nachher - vorher << " of " << groesse << " bytes";
+}
+
+TEST(DateiVersion, AnInstalledProgramWithoutDebugInformationKeepsItsRecord)
+{
+    QTemporaryDir dir;
+    const QString kopie = dir.filePath(QStringLiteral("ohne-debug"));
+    QProcess install;
+    install.start(QStringLiteral("install"), {QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("755"), ProgramFile(), kopie});
+    ASSERT_TRUE(install.waitForFinished(30000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    EXPECT_LT(QFileInfo(kopie).size(), QFileInfo(ProgramFile()).size()) << "stripped";
+    EXPECT_EQ(DateiVersion(kopie), QStringLiteral(QUENDAL_TEST_VERSION));
+}
+
+TEST(DateiVersion, OtherFilesAreSearchedPieceByPiece)
+{
+    QTemporaryDir dir;
+    // Records that straddle the boundaries of the pieces a search might read: each is found whole.
+    for (const qint64 vorne : {qint64(0), qint64(1 << 20) - 20, qint64(1 << 20) - 3, qint64(3 << 20) + 7}) {
+        const QString pfad = dir.filePath(QStringLiteral("daten%1.bin").arg(vorne));
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(vorne, 'x'));
+        f.write(QByteArray("QVERSIONRECORD:12.0.345.6789\0", 29));
+        f.write(QByteArray(1000, 'y'));
+        f.close();
+        EXPECT_EQ(DateiVersion(pfad), QStringLiteral("12.0.345.6789")) << vorne;
+    }
 }
 
 TEST(DateiVersion, AFileWithoutARecordHasNoVersionString)

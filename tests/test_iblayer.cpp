@@ -417,6 +417,14 @@ TEST_F(IBLayer, DatabaseInformationDescribesTheServer)
     EXPECT_EQ(info.PageSize(), 8192);
     EXPECT_EQ(info.DBSQLDialect(), 3);
     EXPECT_GT(info.CurrentMemory(), 0);
+    // The transaction counters are those the monitoring tables show.
+    const qint64 next = info.NextTransaction();
+    const qint64 monNext = scalar(QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).toLongLong();
+    EXPECT_GT(next, 0);
+    EXPECT_GE(monNext, next);
+    EXPECT_LE(monNext, next + 2);
+    EXPECT_GT(info.OldestActive(), 0);
+    EXPECT_LE(info.OldestActive(), info.NextTransaction());
 }
 
 TEST_F(IBLayer, TextParameterLongerThan65535BytesIsRefusedNotCut)
@@ -479,6 +487,58 @@ TEST_F(IBLayer, ReadsHoldNoTransactionBackAndAWriteWaitsForALockOnlyForItsTimeOu
     halter.Commit();
     wartend.Rollback();
     EXPECT_EQ(scalar(QStringLiteral("select T from LU where ID = 1")), "b");
+}
+
+TEST_F(IBLayer, ASnapshotViewKeepsWhatItReadUntilItsCommitWithoutHoldingATransaction)
+{
+    TIBTransaction tw(&db);
+    TIBQuery(&db, &tw, QStringLiteral("insert into LT (ID, T) values (1, 'alt')")).write();
+    TIBTransaction tr(&db);
+    tr.Momentaufnahme = true;
+    TIBQuery q(&db, &tr, QStringLiteral("select T from LT where ID = :id"));
+    q.reread({{"id", "1"}});
+    EXPECT_EQ(q.Field("T"), "alt");
+    EXPECT_TRUE(tr.InTransaction()) << "the view stays open until its commit";
+    TIBQuery aendern(&db, &tw, QStringLiteral("update LT set T = :t where ID = 1"));
+    for (int i = 0; i < 50; ++i)
+        aendern.write({{"t", QString::number(i)}});
+    TIBDatabaseInfo info(&db);
+    const qint64 oldest = info.OldestActive(), next = info.NextTransaction();
+    EXPECT_GE(oldest, next - 3) << "the open view holds the oldest active transaction back: " << oldest << " / " << next;
+
+    // Re-opened without a commit, the query shows its view.
+    for (int i = 0; i < 2; ++i) {
+        q.Close();
+        q.Prepare();
+        q.Open();
+        EXPECT_EQ(q.Field("T"), "alt");
+        EXPECT_EQ(q.RecordCount(), 1);
+    }
+    // Other parameters are another read.
+    q.Close();
+    q.SetParam("id", "2");
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    q.SetParam("id", "1");
+    q.Open();
+    EXPECT_EQ(q.Field("T"), "49");
+    // The commit ends the view: the next read finds the rows as they are now.
+    aendern.write({{"t", "neu"}});
+    q.Open();
+    EXPECT_EQ(q.Field("T"), "49");
+    q.reread({{"id", "1"}});
+    EXPECT_EQ(q.Field("T"), "neu");
+    EXPECT_GE(info.OldestActive(), info.NextTransaction() - 3);
+
+    // A transaction without the flag reads anew at every opening.
+    TIBTransaction rc(&db);
+    TIBQuery frisch(&db, &rc, QStringLiteral("select T from LT where ID = 1"));
+    frisch.reread();
+    aendern.write({{"t", "neuer"}});
+    frisch.Close();
+    frisch.Prepare();
+    frisch.Open();
+    EXPECT_EQ(frisch.Field("T"), "neuer");
 }
 
 TEST_F(IBLayer, AServerThatWasAwayIsReconnectedAndNothingUncommittedPassesAsDone)

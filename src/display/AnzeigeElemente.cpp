@@ -80,8 +80,15 @@ TAnzeigeBild::TAnzeigeBild(const QString& name, QWidget* parent, bool stretch) :
     setObjectName(name);
 }
 
+void TAnzeigeBild::setBild(const QImage& image, const QByteArray& quelle)
+{
+    setBild(image);
+    m_quelle = quelle;
+}
+
 void TAnzeigeBild::setBild(const QImage& image)
 {
+    m_quelle.clear();
     m_bild = image;
     if (!m_stretch && !m_bild.isNull())
         resize(m_bild.size());

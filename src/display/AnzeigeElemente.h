@@ -47,7 +47,10 @@ public:
     TAnzeigeBild(const QString& name, QWidget* parent, bool stretch);
 
     void setBild(const QImage& image);
+    // The picture decoded from `quelle`; the same source again changes nothing.
+    void setBild(const QImage& image, const QByteArray& quelle);
     const QImage& Bild() const { return m_bild; }
+    const QByteArray& Quelle() const { return m_quelle; }
     bool Stretch() const { return m_stretch; }
     // Sets the bounds; an element without stretching keeps the size of its picture.
     void setzeGrenzen(int left, int top, int width, int height);
@@ -57,6 +60,7 @@ protected:
 
 private:
     QImage m_bild;
+    QByteArray m_quelle;
     bool m_stretch;
 };
 

@@ -227,9 +227,12 @@ void TFormQuendal::SetzeBildTabelle(const QString& name, TAnzeigeBild* picture)
     picture->show();
     picture->setzeGrenzen(spalteZahl(z, "LINKS", 20), spalteZahl(z, "OBEN", 20), spalteZahl(z, "BREITE", 100),
                           spalteZahl(z, "HOEHE", 100));
+    // The team's picture of the last redraw is not decoded and painted again.
+    if (picture->Quelle() == blob && !picture->Bild().isNull())
+        return;
     const QImage img = dekodiere(blob);
     if (!img.isNull())
-        picture->setBild(img);
+        picture->setBild(img, blob);
 }
 
 } // namespace sorvane

@@ -1,32 +1,47 @@
 // Standings: up to eight rows of the table the database keeps for the court.
+#include <algorithm>
+
 #include "FormAnzeige.h"
 
 namespace sorvane {
 
 void TFormQuendal::TabelleAnzeigen()
 {
-    for (int i = 0; i < 8; ++i) {
-        for (TAnzeigeLabel* l :
-             {LPlatz[size_t(i)], LPunkte[size_t(i)], LTore[size_t(i)], LTorDiff[size_t(i)], LAnzSpiele[size_t(i)]})
+    // Every element is set once to what it shows now, so one that stays as it was costs nothing:
+    // hiding all and showing them again made each redraw ask the X server for every label.
+    const auto zeileVerbergen = [this](size_t k) {
+        for (TAnzeigeLabel* l : {LPlatz[k], LPunkte[k], LTore[k], LTorDiff[k], LAnzSpiele[k]})
             l->hide();
-        GPlatz[size_t(i)]->hide();
+        GPlatz[k]->hide();
+    };
+    const auto kopfVerbergen = [this] {
+        for (TAnzeigeLabel* l : {LTextSpiele, LTextPunkte, LTextTore, LTextDiff})
+            l->hide();
+    };
+    try {
+        IBQTabellenAnzeige->reread({{QStringLiteral("Flaeche"), Flaeche}});
+    } catch (...) {
+        // Standings that cannot be read are not shown.
+        for (size_t k = 0; k < 8; ++k)
+            zeileVerbergen(k);
+        kopfVerbergen();
+        throw;
     }
-    for (TAnzeigeLabel* l : {LTextSpiele, LTextPunkte, LTextTore, LTextDiff})
-        l->hide();
-
-    IBQTabellenAnzeige->reread({{QStringLiteral("Flaeche"), Flaeche}});
     if (!IBQTabellenAnzeige->IsEmpty()) {
         SetzeTextFeld(QStringLiteral("TextSpiele-Spiel"), LTextSpiele, false);
         SetzeTextFeld(QStringLiteral("TextPunkte-Spiel"), LTextPunkte, false);
         SetzeTextFeld(QStringLiteral("TextTore-Spiel"), LTextTore, false);
         SetzeTextFeld(QStringLiteral("TextDifferenz-Spiel"), LTextDiff, false);
+    } else {
+        kopfVerbergen();
     }
 
     const QString links = IBQTore->Field(QStringLiteral("MANNSCHAFTLINKS"));
     const QString rechts = IBQTore->Field(QStringLiteral("MANNSCHAFTRECHTS"));
     IBQTabellenAnzeige->First();
     // Rows after the eighth are not shown.
-    for (int i = 0; i < 8 && i < IBQTabellenAnzeige->RecordCount(); ++i) {
+    const int zeilen = std::min(8, IBQTabellenAnzeige->RecordCount());
+    for (int i = 0; i < zeilen; ++i) {
         IBQTabellenAnzeige->SetRecNo(i);
         const QString nr = QString::number(i + 1);
         const auto k = size_t(i);
@@ -45,6 +60,8 @@ void TFormQuendal::TabelleAnzeigen()
         LAnzSpiele[k]->setCaption(IBQTabellenAnzeige->Field(QStringLiteral("ANZSPIELE")));
         LPunkte[k]->setCaption(IBQTabellenAnzeige->Field(QStringLiteral("PUNKTE1")));
     }
+    for (int i = zeilen; i < 8; ++i)
+        zeileVerbergen(size_t(i));
     IBQTabellenAnzeige->Close();
 }
 

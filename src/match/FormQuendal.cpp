@@ -247,7 +247,7 @@ void TFormQuendal::FormActivate()
                                    QStringLiteral("select * from SOFTWAREVERSION where APPLICATION = 'quendal'"));
         IBTrSpieleNichtgespieltSetzen = kit.transaktion("IBTrSpieleNichtgespieltSetzen");
         IBQSpieleNichtgespieltSetzen = kit.query(IBTrSpieleNichtgespieltSetzen, "IBQSpieleNichtgespieltSetzen",
-                                             QStringLiteral("update SPIELE set GESPIELT = 'N'"));
+                                             QStringLiteral("update SPIELE set GESPIELT = 'N' where GESPIELT is distinct from 'N'"));
         IBTrWettbewerb = kit.transaktion("IBTrWettbewerb");
         IBQWettbewerb = kit.query(IBTrWettbewerb, "IBQWettbewerb", QStringLiteral("select * from WETTBEWERB"));
         IBTrSpielListe = kit.transaktion("IBTrSpielListe");

@@ -105,7 +105,7 @@ void TFormSpielen::BitBtnAbbrechenClick()
 
 void TFormSpielen::SpielprotokollDruckClick()
 {
-    // Nothing is printed: the options are only read again, in the transaction still open.
+    // Nothing is printed: the options are only opened again, in the view kept since the opening.
     IBQOptionen->Close();
     IBQOptionen->Prepare();
     IBQOptionen->Open();

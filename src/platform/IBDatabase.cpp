@@ -12,17 +12,13 @@ namespace {
 // Transaction parameters: read-only read committed for reads (the server treats such a
 // transaction as committed from its start, so it never holds garbage collection back), read
 // committed with a bounded wait for writes.
-QByteArray tpb(TIBTransaction::Zugriff zugriff, int lockTimeout, bool snapshot)
+QByteArray tpb(TIBTransaction::Zugriff zugriff, int lockTimeout)
 {
     QByteArray b;
     b.append(char(isc_tpb_version3));
     b.append(char(zugriff == TIBTransaction::Zugriff::Lesen ? isc_tpb_read : isc_tpb_write));
-    if (snapshot) {
-        b.append(char(isc_tpb_concurrency));
-    } else {
-        b.append(char(isc_tpb_read_committed));
-        b.append(char(isc_tpb_rec_version));
-    }
+    b.append(char(isc_tpb_read_committed));
+    b.append(char(isc_tpb_rec_version));
     if (zugriff == TIBTransaction::Zugriff::Schreiben) {
         b.append(char(isc_tpb_wait));
         b.append(char(isc_tpb_lock_timeout));
@@ -164,6 +160,23 @@ void TIBTransaction::vergessen()
     m_geschrieben = false;
 }
 
+void TIBTransaction::ansichtBeenden()
+{
+    if (m_ansichtOffen) {
+        m_ansichtOffen = false;
+        ++m_ansicht;
+    }
+}
+
+void TIBTransaction::ansichtHalten()
+{
+    // Read-only: what it read is in memory, nothing is lost by ending it now.
+    const bool offen = m_ansichtOffen;
+    m_ansichtOffen = false;
+    Commit();
+    m_ansichtOffen = offen || Momentaufnahme;
+}
+
 void TIBTransaction::meldeVerloren()
 {
     throw fb::Error(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen; "
@@ -173,7 +186,7 @@ void TIBTransaction::meldeVerloren()
 
 void TIBTransaction::start(Zugriff zugriff)
 {
-    const QByteArray p = tpb(zugriff, LockTimeout, Momentaufnahme);
+    const QByteArray p = tpb(zugriff, LockTimeout);
     for (int versuch = 0;; ++versuch) {
         const bool warVerbunden = DefaultDatabase->Connected();
         IAttachment* att = DefaultDatabase->attachment();
@@ -223,6 +236,7 @@ ITransaction* TIBTransaction::handle(Zugriff zugriff)
 
 void TIBTransaction::Commit()
 {
+    ansichtBeenden();
     if (m_verloren) {
         m_verloren = false;
         meldeVerloren();
@@ -255,6 +269,7 @@ void TIBTransaction::CommitRetaining()
 
 void TIBTransaction::Rollback()
 {
+    ansichtBeenden();
     m_verloren = false;
     if (!m_tra)
         return;
@@ -271,6 +286,7 @@ void TIBTransaction::Rollback()
 
 void TIBTransaction::onDisconnecting()
 {
+    ansichtBeenden();
     if (!m_tra)
         return;
     // What a read shows is already in memory; commit so nothing written is lost with the connection.
@@ -288,6 +304,7 @@ void TIBTransaction::onDisconnecting()
 
 void TIBTransaction::onVerloren()
 {
+    ansichtBeenden();
     if (!m_tra)
         return;
     if (m_geschrieben)

@@ -67,11 +67,17 @@ public:
 
     TIBDatabase* DefaultDatabase;
     int LockTimeout = 10;
-    // A re-read without a commit sees the data as at the transaction's start (snapshot), for the
-    // few components whose view must not move while they stay open.
+    // A re-open without a commit sees the rows as the last read of each query found them, for the
+    // few components whose view must not move while they stay open. The view is kept in memory:
+    // the server's transaction ends right after each read, so a view open for hours holds no
+    // record versions back. Commit and Rollback end the view; the next read asks the server.
     bool Momentaufnahme = false;
 
-    bool InTransaction() const { return m_tra != nullptr || m_verloren; }
+    bool InTransaction() const { return m_tra != nullptr || m_verloren || m_ansichtOffen; }
+    // Number of the current view of a Momentaufnahme transaction; every end of a view changes it.
+    quint64 Ansicht() const { return m_ansicht; }
+    // After a read of a Momentaufnahme transaction: the server's transaction ends, the view stays.
+    void ansichtHalten();
     void StartTransaction();
     void Commit();
     void CommitRetaining();
@@ -96,6 +102,7 @@ private:
     void onDisconnecting();
     void onVerloren();
     void vergessen();
+    void ansichtBeenden();
     [[noreturn]] void meldeVerloren();
 
     Firebird::ITransaction* m_tra = nullptr;
@@ -103,4 +110,6 @@ private:
     bool m_geschrieben = false;
     // Writes of this transaction went with a broken connection; its next commit reports that.
     bool m_verloren = false;
+    bool m_ansichtOffen = false;
+    quint64 m_ansicht = 0;
 };

@@ -59,3 +59,5 @@ int TIBDatabaseInfo::DBImplementationClass()
 qint64 TIBDatabaseInfo::CurrentMemory() { return intInfo(isc_info_current_memory); }
 qint64 TIBDatabaseInfo::MaxMemory() { return intInfo(isc_info_max_memory); }
 int TIBDatabaseInfo::NumBuffers() { return int(intInfo(isc_info_num_buffers)); }
+qint64 TIBDatabaseInfo::OldestActive() { return intInfo(isc_info_oldest_active); }
+qint64 TIBDatabaseInfo::NextTransaction() { return intInfo(isc_info_next_transaction); }

@@ -20,6 +20,10 @@ public:
     qint64 CurrentMemory();
     qint64 MaxMemory();
     int NumBuffers();
+    // Transaction counters of the database: while the oldest active transaction lags far behind
+    // the next one, old record versions cannot be collected.
+    qint64 OldestActive();
+    qint64 NextTransaction();
 
 private:
     QByteArray info(unsigned char item);

@@ -177,6 +177,7 @@ TIBQuery::~TIBQuery() { releaseStatement(); }
 void TIBQuery::setSQL(const QString& sql)
 {
     releaseStatement();
+    m_gehalten.reset();
     m_sql = sql;
     std::tie(m_positionalSql, m_paramOrder) = splitNamedParameters(sql);
     m_paramNames.clear();
@@ -276,8 +277,16 @@ void TIBQuery::Close()
     emit dataChanged();
 }
 
+bool TIBQuery::ausGehaltenem() const
+{
+    return m_gehalten && Transaction->Momentaufnahme && Transaction->InTransaction() &&
+           m_gehalten->ansicht == Transaction->Ansicht() && m_gehalten->params == m_params;
+}
+
 void TIBQuery::Prepare()
 {
+    if (ausGehaltenem())
+        return;
     // The transaction first: starting it may replace a connection that broke while idle.
     ITransaction* tra = Transaction->handle(zugriffFuer(m_positionalSql));
     IAttachment* att = Database->attachment();
@@ -297,7 +306,16 @@ void TIBQuery::Prepare()
 void TIBQuery::Open()
 {
     Close();
-    bindAndRun(true);
+    if (ausGehaltenem()) {
+        m_fieldNames = m_gehalten->fieldNames;
+        m_rows = m_gehalten->rows;
+    } else {
+        bindAndRun(true);
+        if (Transaction->Momentaufnahme && zugriffFuer(m_positionalSql) == TIBTransaction::Zugriff::Lesen) {
+            Transaction->ansichtHalten();
+            m_gehalten = Gehalten{Transaction->Ansicht(), m_params, m_fieldNames, m_rows};
+        }
+    }
     m_active = true;
     setCurrent(m_rows.empty() ? -1 : 0);
     emit dataChanged();

@@ -136,6 +136,16 @@ private:
 
     QStringList m_fieldNames;
     std::vector<Row> m_rows;
+    // The last read in the view of a Momentaufnahme transaction; a re-open with the same
+    // parameters while that view lasts shows these rows again without asking the server.
+    struct Gehalten {
+        quint64 ansicht = 0;
+        QMap<QString, FieldValue> params;
+        QStringList fieldNames;
+        std::vector<Row> rows;
+    };
+    std::optional<Gehalten> m_gehalten;
+    bool ausGehaltenem() const;
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTcpServer>
 #include <QThread>
 #include <csignal>
@@ -149,8 +150,20 @@ QString TestInstallation::tool(const QString& program, const QStringList& args, 
 
 void TestInstallation::isql(const QString& script, const QString& dbFile) const
 {
-    const QString out = tool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), dbFile.isEmpty() ? databaseFile() : dbFile},
-                             script.toUtf8() + "\ncommit;\n");
+    // From a file: isql reads standard input one byte per system call.
+    QTemporaryFile datei(QDir::tempPath() + QStringLiteral("/quendal-isql-XXXXXX.sql"));
+    if (!datei.open())
+        throw std::runtime_error("isql: no script file");
+    datei.write(script.toUtf8());
+    datei.write("\ncommit;\n");
+    datei.close();
+    isqlDatei(datei.fileName(), dbFile);
+}
+
+void TestInstallation::isqlDatei(const QString& pfad, const QString& dbFile) const
+{
+    const QString out =
+        tool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-i"), pfad, dbFile.isEmpty() ? databaseFile() : dbFile});
     if (out.contains(QLatin1String("Statement failed")) || out.contains(QLatin1String("SQLSTATE")))
         throw std::runtime_error("isql failed: " + out.toStdString());
 }

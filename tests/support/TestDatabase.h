@@ -19,6 +19,8 @@ public:
     // Runs an isql script (statements separated by ';') against the database, or another database
     // of this server; throws on failure.
     void isql(const QString& script, const QString& dbFile = {}) const;
+    // Runs an isql script file as it stands (isql -i); throws on failure.
+    void isqlDatei(const QString& pfad, const QString& dbFile = {}) const;
     // Runs a command-line tool of the server (gfix, isql-fb, ...) as SYSDBA through this server, the
     // password in the environment; throws with its output when it fails.
     QString tool(const QString& program, const QStringList& args, const QByteArray& input = {}) const;

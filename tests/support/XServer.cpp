@@ -1,0 +1,131 @@
+#include "XServer.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <chrono>
+#include <cstdlib>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+qint64 jetztNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+XServer::XServer(const QString& bildschirm)
+{
+    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), bildschirm});
+    if (!m_xvfb.waitForStarted(5000))
+        return;
+    // Blocking waits: usable before the application object exists.
+    QElapsedTimer t;
+    t.start();
+    while (!m_xvfb.canReadLine() && t.elapsed() < 10000)
+        m_xvfb.waitForReadyRead(100);
+    if (!m_xvfb.canReadLine())
+        return;
+    bool ok = false;
+    const int n = m_xvfb.readLine().trimmed().toInt(&ok);
+    if (ok)
+        m_display = QStringLiteral(":%1").arg(n);
+}
+
+XServer::~XServer()
+{
+    if (m_xcb)
+        xcb_disconnect(m_xcb);
+    m_xvfb.kill();
+    m_xvfb.waitForFinished(5000);
+}
+
+QProcessEnvironment XServer::umgebung() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+QStringList XServer::fensterNamen() const
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_display, QStringLiteral("-root"), QStringLiteral("-tree")});
+    p.waitForFinished(5000);
+    QStringList namen;
+    static const QRegularExpression zeile(QStringLiteral("^\\s*0x[0-9a-f]+ \"(.*)\": \\("));
+    for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = zeile.match(z); m.hasMatch())
+            namen << m.captured(1);
+    return namen;
+}
+
+void XServer::beobachten()
+{
+    if (!m_xcb) {
+        m_xcb = xcb_connect(m_display.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(m_xcb))
+            return;
+        xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data;
+        const uint32_t maske = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_xcb, s->root, XCB_CW_EVENT_MASK, &maske);
+        xcb_flush(m_xcb);
+    }
+    // What arrived before is of no interest.
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_xcb))
+        std::free(e);
+}
+
+QString XServer::fensterName(unsigned fenster)
+{
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        m_xcb, xcb_get_property(m_xcb, 0, fenster, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (!r)
+        return {};
+    const QString name = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    std::free(r);
+    return name;
+}
+
+qint64 XServer::warteAufFenster(const QString& name, int timeoutMs)
+{
+    if (!m_xcb || xcb_connection_has_error(m_xcb))
+        return 0;
+    const qint64 ende = jetztNs() + qint64(timeoutMs) * 1000000;
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_xcb)) {
+            const qint64 t = jetztNs();
+            const bool gezeigt = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const xcb_window_t w = gezeigt ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
+            std::free(e);
+            if (gezeigt && fensterName(w) == name)
+                return t;
+        }
+        const qint64 rest = (ende - jetztNs()) / 1000000;
+        if (rest <= 0)
+            return 0;
+        pollfd p{xcb_get_file_descriptor(m_xcb), POLLIN, 0};
+        ::poll(&p, 1, int(rest));
+    }
+}
+
+QByteArray XServer::pixel(const QRect& r)
+{
+    if (!m_xcb)
+        beobachten();
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data;
+    xcb_get_image_reply_t* bild = xcb_get_image_reply(
+        m_xcb,
+        xcb_get_image(m_xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+                      uint16_t(r.height()), ~0u),
+        nullptr);
+    if (!bild)
+        return {};
+    QByteArray b(reinterpret_cast<const char*>(xcb_get_image_data(bild)), xcb_get_image_data_length(bild));
+    std::free(bild);
+    return b;
+}
