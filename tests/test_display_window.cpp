@@ -33,6 +33,7 @@
 #include "FormAnzeige.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
+#include "Umgebung.h"
 
 using sorvane::TFormQuendal;
 
@@ -949,28 +950,6 @@ QByteArray setzeTon(TestConnection& con)
     return ton;
 }
 
-// Points an environment variable elsewhere for the life of the object.
-class Umgebung {
-public:
-    Umgebung(const char* name, const QString& wert) : m_name(name), m_alt(qgetenv(name)), m_gesetzt(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, wert.toLocal8Bit());
-    }
-    ~Umgebung()
-    {
-        if (m_gesetzt)
-            qputenv(m_name, m_alt);
-        else
-            qunsetenv(m_name);
-    }
-    Umgebung(const Umgebung&) = delete;
-    Umgebung& operator=(const Umgebung&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_alt;
-    bool m_gesetzt;
-};
 
 TEST_F(Anzeige, TheSoundFileIsWrittenOnlyWithASoundAndAnOutputDevice)
 {

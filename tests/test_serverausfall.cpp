@@ -255,6 +255,18 @@ protected:
         s_dm = nullptr;
     }
 
+    // The scoreboard shown, its events checked and retried quickly.
+    static std::unique_ptr<sorvane::TFormQuendal> zeigeAnzeige()
+    {
+        if (QGuiApplication::primaryScreen()->geometry().size() != QSize(1920, 1080))
+            answerNextDialog([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        auto w = std::make_unique<sorvane::TFormQuendal>();
+        w->IBEventsQuendal->CheckInterval = 100;
+        w->IBEventsQuendal->RetryInterval = 500;
+        w->show();
+        return w;
+    }
+
     void schreibe(const QString& links, const QString& toreLinks, const QString& toreRechts)
     {
         db.exec("delete from ANZEIGETORE where FLAECHE = '0'");
@@ -273,12 +285,7 @@ TEST_F(AnzeigeAusfall, TheScoreboardReportsOnceRegistersAgainAndRedrawsFromTheCu
 {
     auto& inst = TestInstallation::instance();
     schreibe("RV Kelbach I", "1", "0");
-    if (QGuiApplication::primaryScreen()->geometry().size() != QSize(1920, 1080))
-        answerNextDialog([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
-    auto w = std::make_unique<sorvane::TFormQuendal>();
-    w->IBEventsQuendal->CheckInterval = 100;
-    w->IBEventsQuendal->RetryInterval = 500;
-    w->show();
+    auto w = zeigeAnzeige();
     ASSERT_TRUE(w->Timer) << "activation did not finish";
     ASSERT_TRUE(w->IBEventsQuendal->Registered());
     EXPECT_EQ(w->LLangnameRechts->Caption(), "RV Kelbach I");
@@ -311,12 +318,7 @@ TEST_F(AnzeigeAusfall, TheEventsMessageClosesItselfOnceTheEventsAreRegisteredAga
 {
     auto& inst = TestInstallation::instance();
     schreibe("RV Kelbach I", "1", "0");
-    if (QGuiApplication::primaryScreen()->geometry().size() != QSize(1920, 1080))
-        answerNextDialog([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
-    auto w = std::make_unique<sorvane::TFormQuendal>();
-    w->IBEventsQuendal->CheckInterval = 100;
-    w->IBEventsQuendal->RetryInterval = 500;
-    w->show();
+    auto w = zeigeAnzeige();
     ASSERT_TRUE(w->Timer) << "activation did not finish";
 
     // Nobody at the scoreboard answers the message; the server comes back while it is shown.
