@@ -1,6 +1,9 @@
 // Sound output on SDL's dummy driver (which consumes sound at the real rate): the formats a stored
 // sound may have, sounds that cannot be decoded, and playing again from the start.
+#include <QFile>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Audio.h"
@@ -58,6 +61,30 @@ TEST_F(Audio, PlayingAgainStartsFromTheBeginningAndStopEnds)
     EXPECT_GT(platform::queuedSoundBytes(), voll - kSekunde / 5) << "not played from its start";
     platform::stopSound();
     EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+}
+
+// Whether this process has mapped the library.
+bool geladen(const char* bibliothek)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(bibliothek);
+}
+
+TEST(AudioBibliothek, LoadedOnlyWhenFirstNeeded)
+{
+    // In a process of its own, started afresh rather than forked, so that no earlier test has
+    // loaded the libraries yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QByteArray wav = testWav(200);
+            const bool vorher = !geladen("libSDL2-2.0") && !geladen("libSDL2_mixer");
+            const bool gestartet = platform::audioInit(44100) && geladen("libSDL2-2.0") && !geladen("libSDL2_mixer");
+            const bool dekodiert = platform::soundPlayable(wav) && geladen("libSDL2_mixer");
+            std::fprintf(stderr, "vorher %d gestartet %d dekodiert %d\n", vorher, gestartet, dekodiert);
+            std::_Exit(vorher && gestartet && dekodiert ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "vorher 1 gestartet 1 dekodiert 1");
 }
 
 TEST(AudioOhneGeraet, WithoutAnOpenDeviceNothingIsDecodedOrPlayed)

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <atomic>
 
@@ -9,8 +10,85 @@ namespace platform {
 
 namespace {
 
+// The sound libraries are opened at first need, not linked: the mixer and its decoders pull in
+// some hundred libraries that every start would load, though a sound plays seldom. A library
+// that cannot be loaded counts as no sound, like a missing device. Loaded once, never unloaded.
+template <typename F>
+bool hole(void* bibliothek, const char* name, F& funktion)
+{
+    funktion = bibliothek ? reinterpret_cast<F>(dlsym(bibliothek, name)) : nullptr;
+    return funktion != nullptr;
+}
+
+struct Sdl {
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
+    bool geladen = false;
+};
+
+const Sdl& sdl()
+{
+    static const Sdl s = [] {
+        Sdl r;
+        void* b = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        r.geladen = hole(b, "SDL_InitSubSystem", r.InitSubSystem) && hole(b, "SDL_QuitSubSystem", r.QuitSubSystem) &&
+                    hole(b, "SDL_GetNumAudioDevices", r.GetNumAudioDevices) &&
+                    hole(b, "SDL_OpenAudioDevice", r.OpenAudioDevice) &&
+                    hole(b, "SDL_CloseAudioDevice", r.CloseAudioDevice) &&
+                    hole(b, "SDL_RWFromConstMem", r.RWFromConstMem);
+        return r;
+    }();
+    return s;
+}
+
+struct Mixer {
+    decltype(&Mix_Init) Init = nullptr;
+    decltype(&Mix_Quit) Quit = nullptr;
+    decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_RegisterEffect) RegisterEffect = nullptr;
+    decltype(&Mix_UnregisterAllEffects) UnregisterAllEffects = nullptr;
+    // Older mixers have Mix_PlayChannel as a macro of this one only.
+    decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    bool geladen = false;
+};
+
+const Mixer& mix()
+{
+    static const Mixer m = [] {
+        Mixer r;
+        void* b = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        r.geladen = hole(b, "Mix_Init", r.Init) && hole(b, "Mix_Quit", r.Quit) &&
+                    hole(b, "Mix_OpenAudioDevice", r.OpenAudioDevice) && hole(b, "Mix_CloseAudio", r.CloseAudio) &&
+                    hole(b, "Mix_AllocateChannels", r.AllocateChannels) && hole(b, "Mix_LoadWAV_RW", r.LoadWAV_RW) &&
+                    hole(b, "Mix_FreeChunk", r.FreeChunk) && hole(b, "Mix_HaltChannel", r.HaltChannel) &&
+                    hole(b, "Mix_RegisterEffect", r.RegisterEffect) &&
+                    hole(b, "Mix_UnregisterAllEffects", r.UnregisterAllEffects) &&
+                    hole(b, "Mix_PlayChannelTimed", r.PlayChannelTimed) && hole(b, "Mix_Playing", r.Playing);
+        return r;
+    }();
+    return m;
+}
+
 constexpr int kKanal = 0;
+constexpr int kPuffer = 4096;
+
+// The audio subsystem is up and the default device could be opened (audioInit).
+bool g_bereit = false;
+SDL_AudioDeviceID g_probe = 0;
+int g_frequenz = 44100;
+// The mixer holds the device, from the first sound on; a failed opening is not tried again.
 bool g_offen = false;
+bool g_mixerFehlt = false;
 
 // The last sound decoded, with the file it came from.
 QByteArray g_quelle;
@@ -21,26 +99,56 @@ std::atomic<Uint32> g_gespielt{0};
 
 void zaehle(int, void*, int len, void*) { g_gespielt += Uint32(len); }
 
+void probeSchliessen()
+{
+    if (g_probe)
+        sdl().CloseAudioDevice(g_probe);
+    g_probe = 0;
+}
+
+bool mixerOeffnen()
+{
+    if (g_offen)
+        return true;
+    if (!g_bereit || g_mixerFehlt)
+        return false;
+    const Mixer& m = mix();
+    g_mixerFehlt = true;
+    probeSchliessen();
+    if (!m.geladen)
+        return false;
+    // A decoder the library lacks only makes its files undecodable.
+    m.Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC);
+    if (m.OpenAudioDevice(g_frequenz, AUDIO_S16SYS, 2, kPuffer, nullptr, 0) != 0) {
+        m.Quit();
+        return false;
+    }
+    m.AllocateChannels(1);
+    g_mixerFehlt = false;
+    g_offen = true;
+    return true;
+}
+
 void vergiss()
 {
-    Mix_HaltChannel(-1);
+    mix().HaltChannel(-1);
     if (g_klang)
-        Mix_FreeChunk(g_klang);
+        mix().FreeChunk(g_klang);
     g_klang = nullptr;
     g_quelle.clear();
 }
 
 Mix_Chunk* dekodiert(const QByteArray& sound)
 {
-    if (!g_offen || sound.isEmpty())
+    if (sound.isEmpty() || !mixerOeffnen())
         return nullptr;
     if (g_klang && sound == g_quelle)
         return g_klang;
     vergiss();
     // Mix_LoadWAV_RW reads every format the mixer knows (WAV, MP3, OGG, FLAC ...), not only WAV.
-    Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.constData(), int(sound.size())), 1);
+    Mix_Chunk* c = mix().LoadWAV_RW(sdl().RWFromConstMem(sound.constData(), int(sound.size())), 1);
     if (c && c->alen == 0) {
-        Mix_FreeChunk(c);
+        mix().FreeChunk(c);
         c = nullptr;
     }
     if (c) {
@@ -54,34 +162,69 @@ Mix_Chunk* dekodiert(const QByteArray& sound)
 
 bool audioInit(int frequency)
 {
-    if (g_offen)
+    if (g_bereit)
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    const Sdl& s = sdl();
+    if (!s.geladen || s.InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    // A decoder the library lacks only makes its files undecodable.
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC);
-    // Without a sound card SDL initialises but cannot open a device: that is the failure.
-    if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, 4096, nullptr, 0) != 0) {
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Without a sound card SDL initialises but cannot open a device: that is the failure. The
+    // device stays open (paused) until the mixer opens its own with the first sound. A short
+    // buffer, since closing waits for the device's thread to finish one.
+    SDL_AudioSpec want{};
+    want.freq = frequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 256;
+    g_probe = s.OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (!g_probe) {
+        s.QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_AllocateChannels(1);
-    g_offen = true;
+    g_frequenz = frequency;
+    g_bereit = true;
     return true;
 }
 
-bool audioAvailable() { return g_offen; }
+bool audioAvailable() { return g_bereit; }
 
 void audioShutdown()
 {
-    if (!g_offen)
+    if (!g_bereit)
         return;
-    vergiss();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_offen = false;
+    if (g_offen) {
+        vergiss();
+        mix().CloseAudio();
+        mix().Quit();
+        g_offen = false;
+    }
+    g_mixerFehlt = false;
+    probeSchliessen();
+    sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    g_bereit = false;
+}
+
+int audioOutputDevices()
+{
+    // Asked afresh each time: the audio subsystem is reference-counted, so a device that the
+    // program opened elsewhere stays open.
+    const Sdl& s = sdl();
+    if (!s.geladen || s.InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return 0;
+    int anzahl = s.GetNumAudioDevices(0);
+    if (anzahl < 0) {
+        // The driver cannot list its devices: the default device counts when it opens.
+        SDL_AudioSpec want{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        const SDL_AudioDeviceID geraet = s.OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        anzahl = geraet ? 1 : 0;
+        if (geraet)
+            s.CloseAudioDevice(geraet);
+    }
+    s.QuitSubSystem(SDL_INIT_AUDIO);
+    return anzahl;
 }
 
 bool soundPlayable(const QByteArray& sound) { return dekodiert(sound) != nullptr; }
@@ -91,12 +234,13 @@ bool playSound(const QByteArray& sound)
     Mix_Chunk* c = dekodiert(sound);
     if (!c)
         return false;
+    const Mixer& m = mix();
     // Halting drops the channel's effects; the counter is registered anew for this play.
-    Mix_HaltChannel(kKanal);
+    m.HaltChannel(kKanal);
     g_gespielt = 0;
-    Mix_RegisterEffect(kKanal, zaehle, nullptr, nullptr);
-    if (Mix_PlayChannel(kKanal, c, 0) < 0) {
-        Mix_UnregisterAllEffects(kKanal);
+    m.RegisterEffect(kKanal, zaehle, nullptr, nullptr);
+    if (m.PlayChannelTimed(kKanal, c, 0, -1) < 0) {
+        m.UnregisterAllEffects(kKanal);
         return false;
     }
     return true;
@@ -105,12 +249,12 @@ bool playSound(const QByteArray& sound)
 void stopSound()
 {
     if (g_offen)
-        Mix_HaltChannel(-1);
+        mix().HaltChannel(-1);
 }
 
 unsigned queuedSoundBytes()
 {
-    if (!g_offen || !g_klang || !Mix_Playing(kKanal))
+    if (!g_offen || !g_klang || !mix().Playing(kKanal))
         return 0u;
     const Uint32 gespielt = g_gespielt;
     return gespielt >= g_klang->alen ? 0u : unsigned(g_klang->alen - gespielt);

@@ -1,16 +1,20 @@
 #pragma once
-// Sound output: one device opened at start-up; sounds (WAV, MP3, OGG, FLAC) played from memory.
+// Sound output: the default device checked at start-up and opened with the first sound; sounds
+// (WAV, MP3, OGG, FLAC) played from memory. The sound libraries are loaded only when first used.
 #include <QByteArray>
 
 namespace platform {
 
-// Opens the default output device at the given rate. False when no device can be opened.
+// Starts the audio system and checks that the default output device opens at the given rate.
+// False when no device can be opened or the sound library is missing.
 bool audioInit(int frequency = 44100);
 bool audioAvailable();
 void audioShutdown();
+// Number of sound output devices the system offers; 0 without sound output or sound library.
+int audioOutputDevices();
 
-// True when the device is open and the sound file held in memory can be decoded. The decoded
-// sound is kept, so that playing the same sound later decodes nothing.
+// True when the audio system is started, the device opens and the sound file held in memory can
+// be decoded. The decoded sound is kept, so that playing the same sound later decodes nothing.
 bool soundPlayable(const QByteArray& sound);
 // Plays a sound file held in memory from its start, ending the one that sounds; false when it
 // cannot be decoded or no device is open.
