@@ -366,6 +366,8 @@ create table DARSTELLUNG (
 /* ------------------------------------------------------------------ indexes */
 
 create index IX_SPIELE_WETTBEWERB on SPIELE (WETTBEWERB_ID);
+/* the match list reads a competition's matches in their order along this index, without a sort */
+create index IX_SPIELE_WB_REIHE on SPIELE (WETTBEWERB_ID, REIHENFOLGE);
 create index IX_MANNSCHAFTEN_WETTBEWERB on MANNSCHAFTEN (WETTBEWERB_ID);
 create index IX_MANNSCHAFT_PERSON_M on MANNSCHAFT_PERSON (MANNSCHAFT_ID);
 create index IX_KARTEVERGEBEN_SPIEL on KARTEVERGEBEN (SPIEL_ID);

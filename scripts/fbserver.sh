@@ -7,7 +7,7 @@
 #   fbserver.sh running ROOT               exit 0 when the server of ROOT runs (its server.pid names a live firebird)
 #   fbserver.sh port  ROOT PORT            move the stopped server of ROOT (and its clients) to another port
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
-#   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings up to db/schema.sql
+#   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings and indexes up to db/schema.sql
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
 # where every local user could read it.
 # ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
@@ -165,23 +165,32 @@ upgradedb)
   need_password
   [ -e "$db" ] || exit 0
   export FIREBIRD="$root/client"
+  query() { printf "set heading off;\n%s\n" "$1" | ISC_USER=SYSDBA isql-fb -q -bail "$db" | tr -d '[:space:]'; }
+  run() {
+    local tmp; tmp=$(mktemp)
+    cat > "$tmp"
+    if ! ISC_USER=SYSDBA isql-fb -q -bail -i "$tmp" "$db" >"$tmp.log" 2>&1; then
+      cat "$tmp.log" >&2; rm -f "$tmp" "$tmp.log"; exit 1
+    fi
+    rm -f "$tmp" "$tmp.log"
+  }
   # Databases made before the standings kept 64-bit totals overflow on large goals: their totals
   # become BIGINT and the standings procedure is defined anew from schema.sql. Nothing is touched
   # when the totals are BIGINT already (RDB$FIELD_TYPE 16; INTEGER is 8).
-  typ=$(printf "set heading off;\nselect f.RDB\$FIELD_TYPE from RDB\$RELATION_FIELDS r join RDB\$FIELDS f on f.RDB\$FIELD_NAME = r.RDB\$FIELD_SOURCE where r.RDB\$RELATION_NAME = 'TABELLENANZEIGE' and r.RDB\$FIELD_NAME = 'TORE1';\n" |
-    ISC_USER=SYSDBA isql-fb -q -bail "$db" | tr -d '[:space:]')
-  [ "$typ" = 8 ] || exit 0
-  tmp=$(mktemp)
-  {
-    printf "alter table TABELLENANZEIGE alter PUNKTE1 type bigint, alter PUNKTE2 type bigint, alter TORE1 type bigint,\n"
-    printf "  alter TORE2 type bigint, alter TORDIFFERENZ type bigint, alter ANZSPIELE type bigint;\ncommit;\nset term ^ ;\n"
-    sed -n '/^create procedure TABELLE_AKTUALISIEREN /,/^end^$/p' "$dbdir/schema.sql" | sed '1s/^create procedure/alter procedure/'
-    printf "set term ; ^\ncommit;\n"
-  } > "$tmp"
-  if ! ISC_USER=SYSDBA isql-fb -q -bail -i "$tmp" "$db" >"$tmp.log" 2>&1; then
-    cat "$tmp.log" >&2; rm -f "$tmp" "$tmp.log"; exit 1
+  typ=$(query "select f.RDB\$FIELD_TYPE from RDB\$RELATION_FIELDS r join RDB\$FIELDS f on f.RDB\$FIELD_NAME = r.RDB\$FIELD_SOURCE where r.RDB\$RELATION_NAME = 'TABELLENANZEIGE' and r.RDB\$FIELD_NAME = 'TORE1';")
+  if [ "$typ" = 8 ]; then
+    {
+      printf "alter table TABELLENANZEIGE alter PUNKTE1 type bigint, alter PUNKTE2 type bigint, alter TORE1 type bigint,\n"
+      printf "  alter TORE2 type bigint, alter TORDIFFERENZ type bigint, alter ANZSPIELE type bigint;\ncommit;\nset term ^ ;\n"
+      sed -n '/^create procedure TABELLE_AKTUALISIEREN /,/^end^$/p' "$dbdir/schema.sql" | sed '1s/^create procedure/alter procedure/'
+      printf "set term ; ^\ncommit;\n"
+    } | run
   fi
-  rm -f "$tmp" "$tmp.log"
+  # The match list's index, as schema.sql defines it, where the database lacks it.
+  ix=$(query "select count(*) from RDB\$INDICES where RDB\$INDEX_NAME = 'IX_SPIELE_WB_REIHE';")
+  if [ "$ix" = 0 ]; then
+    { grep '^create index IX_SPIELE_WB_REIHE ' "$dbdir/schema.sql"; printf "commit;\n"; } | run
+  fi
   ;;
 *) sed -n '2,12p' "$0"; exit 2 ;;
 esac

@@ -194,47 +194,69 @@ TEST_F(Standings, TotalsBeyondThirtyTwoBitsAreCountedAndTheEventIsPosted)
 }
 
 // A database made before the 64-bit totals gets them, and the standings procedure that counts ten
-// digits, from the setup; a database that has them is left alone.
-TEST_F(DbContract, TheSetupBringsTheStandingsOfAnOlderDatabaseUpToDate)
+// digits, from the setup; one made before the match list's index gets the index; a database that
+// has both is left alone.
+TEST_F(DbContract, TheSetupBringsTheStandingsAndIndexesOfAnOlderDatabaseUpToDate)
 {
     auto& inst = TestInstallation::instance();
     const QString root = inst.folder() + QStringLiteral("firebird");
     const QString format = QStringLiteral("select RDB$FORMAT from RDB$RELATIONS where RDB$RELATION_NAME = 'TABELLENANZEIGE'");
+    const QString indizes = QStringLiteral("select trim(RDB$INDEX_NAME) || '|' || RDB$INDEX_ID from RDB$INDICES order by 1");
     const QString vorher = c.scalar(format);
+    const QStringList indizesVorher = c.rows(indizes);
     c.db.Close();
     runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, inst.databaseFile()}, {}, inst.password());
     EXPECT_EQ(c.scalar(format), vorher) << "nothing altered";
+    EXPECT_EQ(c.rows(indizes), indizesVorher) << "no index made anew";
+    c.db.Close();
 
-    // The older definitions: 32-bit totals, at most six digits counted.
-    QTemporaryDir ordner;
-    const QString alt = ordner.filePath(QStringLiteral("alt.gdb"));
-    QString schema = TestInstallation::dbScript(QStringLiteral("schema.sql"));
-    schema.replace(QStringLiteral("bigint"), QStringLiteral("integer")).replace(QStringLiteral("{1,10}"), QStringLiteral("{1,6}"));
-    inst.isql(QStringLiteral("create database '%1' page_size 8192;\ncommit;\n").arg(alt) + schema);
-    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, alt}, {}, inst.password());
-
-    TestConnection a;
-    a.db.Close();
-    a.db.BeforeConnect = [&](TIBDatabase* d) {
-        d->DatabaseName = alt;
-        d->UserName = QStringLiteral("SYSDBA");
-        d->Password = inst.password();
+    const QString index = QStringLiteral("create index IX_SPIELE_WB_REIHE on SPIELE (WETTBEWERB_ID, REIHENFOLGE);\n");
+    struct Fall {
+        const char* name;
+        bool summen32; // the older definitions: 32-bit totals, at most six digits counted
     };
-    EXPECT_EQ(a.rows(QStringLiteral("select distinct f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r join RDB$FIELDS f "
-                                    "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = 'TABELLENANZEIGE' "
-                                    "and r.RDB$FIELD_NAME in ('PUNKTE1', 'PUNKTE2', 'TORE1', 'TORE2', 'TORDIFFERENZ', 'ANZSPIELE')")),
-              QStringList{QStringLiteral("16")});
-    a.exec(QStringLiteral("insert into WETTBEWERB (ID, WETTBEWERBSNAME) values (1, 'Alt')"));
-    a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (1, 'Alpha', 1)"));
-    a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (2, 'Beta', 1)"));
-    a.exec(QStringLiteral("insert into SPIELE (WETTBEWERB_ID, MANNSCHAFT1_ID, MANNSCHAFT2_ID, TORE1, TORE2) "
-                          "values (1, 1, 2, '9999999999', '0')"));
-    a.exec(QStringLiteral("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID) values ('0', 'TabelleSpiel', 1)"));
-    a.proc(QStringLiteral("TOR1"));
-    EXPECT_EQ(a.rows(QStringLiteral("select MANNSCHAFTEN_ID || '|' || TORE1 || '|' || TORDIFFERENZ from TABELLENANZEIGE "
-                                    "order by PLATZ")),
-              (QStringList{"1|9999999999|9999999999", "2|0|-9999999999"}));
-    a.db.Close();
+    for (const Fall& fall : {Fall{"ohne Index", false}, Fall{"32-Bit-Summen, ohne Index", true}}) {
+        SCOPED_TRACE(fall.name);
+        QTemporaryDir ordner;
+        const QString alt = ordner.filePath(QStringLiteral("alt.gdb"));
+        QString schema = TestInstallation::dbScript(QStringLiteral("schema.sql"));
+        ASSERT_TRUE(schema.contains(index));
+        schema.remove(index);
+        if (fall.summen32)
+            schema.replace(QStringLiteral("bigint"), QStringLiteral("integer")).replace(QStringLiteral("{1,10}"), QStringLiteral("{1,6}"));
+        inst.isql(QStringLiteral("create database '%1' page_size 8192;\ncommit;\n").arg(alt) + schema);
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, alt}, {}, inst.password());
+
+        TestConnection a;
+        a.db.Close();
+        a.db.BeforeConnect = [&](TIBDatabase* d) {
+            d->DatabaseName = alt;
+            d->UserName = QStringLiteral("SYSDBA");
+            d->Password = inst.password();
+        };
+        EXPECT_EQ(a.rows(QStringLiteral("select trim(s.RDB$FIELD_NAME) from RDB$INDICES i join RDB$INDEX_SEGMENTS s "
+                                        "on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$INDEX_NAME = 'IX_SPIELE_WB_REIHE' "
+                                        "and i.RDB$RELATION_NAME = 'SPIELE' and i.RDB$UNIQUE_FLAG is distinct from 1 "
+                                        "and i.RDB$INDEX_INACTIVE is distinct from 1 order by s.RDB$FIELD_POSITION")),
+                  (QStringList{QStringLiteral("WETTBEWERB_ID"), QStringLiteral("REIHENFOLGE")}));
+        EXPECT_EQ(a.rows(QStringLiteral("select distinct f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                                        "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = 'TABELLENANZEIGE' "
+                                        "and r.RDB$FIELD_NAME in ('PUNKTE1', 'PUNKTE2', 'TORE1', 'TORE2', 'TORDIFFERENZ', 'ANZSPIELE')")),
+                  QStringList{QStringLiteral("16")});
+        if (!fall.summen32)
+            EXPECT_EQ(a.scalar(format), QStringLiteral("1")) << "the table is not altered when its totals are 64-bit";
+        a.exec(QStringLiteral("insert into WETTBEWERB (ID, WETTBEWERBSNAME) values (1, 'Alt')"));
+        a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (1, 'Alpha', 1)"));
+        a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (2, 'Beta', 1)"));
+        a.exec(QStringLiteral("insert into SPIELE (WETTBEWERB_ID, MANNSCHAFT1_ID, MANNSCHAFT2_ID, TORE1, TORE2) "
+                              "values (1, 1, 2, '9999999999', '0')"));
+        a.exec(QStringLiteral("insert into ANZEIGE (FLAECHE, ART, WETTBEWERB_ID) values ('0', 'TabelleSpiel', 1)"));
+        a.proc(QStringLiteral("TOR1"));
+        EXPECT_EQ(a.rows(QStringLiteral("select MANNSCHAFTEN_ID || '|' || TORE1 || '|' || TORDIFFERENZ from TABELLENANZEIGE "
+                                        "order by PLATZ")),
+                  (QStringList{"1|9999999999|9999999999", "2|0|-9999999999"}));
+        a.db.Close();
+    }
 }
 
 TEST_F(DbContract, NoReferenceBlocksTheDeletesOfDatenLoeschen)

@@ -118,6 +118,29 @@ TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
     EXPECT_LT(t.elapsed(), 2000);
 }
 
+// The list follows the match order, a match without a number first, whatever order the rows were
+// stored in; the server reads it along the index, without sorting the rows.
+TEST_F(MainWindow, TheMatchListFollowsTheMatchOrderWithoutASort)
+{
+    for (const char* nr : {"9", "7", "null", "8"})
+        c.exec(QStringLiteral("insert into SPIELE (WETTBEWERB_ID, REIHENFOLGE, MANNSCHAFT1, GESPIELT) "
+                              "select ID, %1, 'Nachtrag %1', 'N' from WETTBEWERB").arg(QString::fromLatin1(nr)));
+    auto f = start();
+    c.exec(QStringLiteral("delete from SPIELE where MANNSCHAFT1 starting with 'Nachtrag '"));
+    QStringList liste;
+    for (int i = 0; i < f->IBQSpielListe->RecordCount(); ++i)
+        liste << cell(*f, i, "REIHENFOLGE") + QLatin1Char('|') + cell(*f, i, "MANNSCHAFT1");
+    EXPECT_EQ(liste, (QStringList{"|Nachtrag null", "1|RV Kelbach I", "2|RV Müller's Söhne", "3|RV Kelbach I", "4|RSV Grünwalde",
+                                  "5|RV Kelbach II", "6|RSV Grünwalde", "7|Nachtrag 7", "8|Nachtrag 8", "9|Nachtrag 9"}));
+    EXPECT_EQ(f->DBGridSpiele->model()->data(f->DBGridSpiele->model()->index(9, 0)).toString(), "9");
+
+    auto& inst = TestInstallation::instance();
+    const QString plan = inst.tool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), inst.databaseFile()},
+                                   "set planonly;\n" + f->IBQSpielListe->SQL().replace(QStringLiteral(":Wettbewerb"), QStringLiteral("?")).toUtf8() + ";\n");
+    EXPECT_TRUE(plan.contains(QStringLiteral("ORDER IX_SPIELE_WB_REIHE"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("SORT"))) << plan.toStdString();
+}
+
 TEST_F(MainWindow, TheHeaderShowsTheCompetitionNameAsTextNeverAsMarkup)
 {
     const QString markup = QStringLiteral("<b style=\"color:red;font-size:60px\">ABGESAGT</b>");

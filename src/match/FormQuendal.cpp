@@ -257,7 +257,9 @@ void TFormQuendal::FormActivate()
                            "GESPIELT, MANNSCHAFT1_ID, MANNSCHAFT2_ID, SPIELLEITER_ID, SPIELLEITER, BEMERKUNG, SPIELNAME, "
                            "SPIEL_ID, WETTBEWERB_ID, ANZEIGE1, ANZEIGE2, SPIELTAG, SPIELTAG2, LIGA, SPIELENDE, ANSPIEL, "
                            "ART, NICHTANWESEND1, NICHTANWESEND2 "
-                           "from SPIELE where WETTBEWERB_ID = :Wettbewerb order by REIHENFOLGE"));
+                           // Read along IX_SPIELE_WB_REIHE instead of sorting the wide rows; the ROWS
+                           // clause makes the optimizer prefer the index. Same order: the competition is fixed.
+                           "from SPIELE where WETTBEWERB_ID = :Wettbewerb order by WETTBEWERB_ID, REIHENFOLGE rows 2147483647"));
         IBTrSpieltage = kit.transaktion("IBTrSpieltage");
         IBQSpieltage = kit.query(IBTrSpieltage, "IBQSpieltage",
                              QStringLiteral("select t.DATUM, o.ORT, t.SPIELTAGE_ID, t.SPIELTAG from SPIELTAGE t "
