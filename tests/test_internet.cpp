@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
@@ -282,6 +283,31 @@ TEST(HttpClient, RequestSettingsReachTheServer)
     // Without the switch the request is HTTP/1.1.
     http::Client(http::Options{}).get(server.url());
     EXPECT_EQ(server.requests().last().version, QByteArray("HTTP/1.1"));
+}
+
+// Whether this process has mapped the library.
+bool geladen(const char* bibliothek)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(bibliothek);
+}
+
+TEST(HttpClient, TheLibraryIsLoadedOnlyByTheFirstRequest)
+{
+    // In a process of its own, started afresh rather than forked, so that no earlier test has
+    // loaded the library yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LocalHttpServer server([](const HttpRequest&) { return HttpReply{200, "OK", "da", {}, false}; });
+            const http::Client client(http::Options{});
+            const bool vorher = !geladen("libcurl");
+            const http::Response r = client.get(server.url());
+            const bool danach = geladen("libcurl") && r.completed && r.status == 200 && r.body == "da";
+            std::fprintf(stderr, "vorher %d danach %d\n", vorher, danach);
+            std::_Exit(vorher && danach ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "vorher 1 danach 1");
 }
 
 TEST(HttpClient, PostAndHeadAsTheServerSeesThem)

@@ -1,6 +1,7 @@
 #pragma once
-// HTTP(S) requests over libcurl. Only http and https are spoken; the server's certificate chain
-// and host name are always verified (against the system's CAs, or the CA file given).
+// HTTP(S) requests over libcurl, opened at first use. Only http and https are spoken; the
+// server's certificate chain and host name are always verified (against the system's CAs, or the
+// CA file given).
 #include <QByteArray>
 #include <QList>
 #include <QString>
