@@ -8,6 +8,7 @@
 
 #include "Audio.h"
 #include "Klaenge.h"
+#include "Geladen.h"
 
 namespace {
 
@@ -61,13 +62,6 @@ TEST_F(Audio, PlayingAgainStartsFromTheBeginningAndStopEnds)
     EXPECT_GT(platform::queuedSoundBytes(), voll - kSekunde / 5) << "not played from its start";
     platform::stopSound();
     EXPECT_EQ(platform::queuedSoundBytes(), 0u);
-}
-
-// Whether this process has mapped the library.
-bool geladen(const char* bibliothek)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(bibliothek);
 }
 
 TEST(AudioBibliothek, LoadedOnlyWhenFirstNeeded)

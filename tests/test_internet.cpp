@@ -28,6 +28,7 @@
 #include "Ping.h"
 #include "TestDatabase.h"
 #include "Xml.h"
+#include "Geladen.h"
 
 namespace {
 
@@ -283,13 +284,6 @@ TEST(HttpClient, RequestSettingsReachTheServer)
     // Without the switch the request is HTTP/1.1.
     http::Client(http::Options{}).get(server.url());
     EXPECT_EQ(server.requests().last().version, QByteArray("HTTP/1.1"));
-}
-
-// Whether this process has mapped the library.
-bool geladen(const char* bibliothek)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(bibliothek);
 }
 
 TEST(HttpClient, TheLibraryIsLoadedOnlyByTheFirstRequest)

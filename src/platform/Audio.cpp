@@ -1,5 +1,7 @@
 #include "Audio.h"
 
+#include "Bibliothek.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <dlfcn.h>
@@ -13,13 +15,6 @@ namespace {
 // The sound libraries are opened at first need, not linked: the mixer and its decoders pull in
 // some hundred libraries that every start would load, though a sound plays seldom. A library
 // that cannot be loaded counts as no sound, like a missing device. Loaded once, never unloaded.
-template <typename F>
-bool hole(void* bibliothek, const char* name, F& funktion)
-{
-    funktion = bibliothek ? reinterpret_cast<F>(dlsym(bibliothek, name)) : nullptr;
-    return funktion != nullptr;
-}
-
 struct Sdl {
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;

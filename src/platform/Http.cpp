@@ -1,5 +1,7 @@
 #include "Http.h"
 
+#include "Bibliothek.h"
+
 #include <QCoreApplication>
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -9,17 +11,12 @@ namespace http {
 
 namespace {
 
+using platform::hole;
+
 // libcurl is opened at first use, not linked: with its TLS, LDAP and SSH libraries it would cost
 // every start of the programs, though nothing speaks HTTP before the match list is on screen. A
 // library that cannot be loaded fails the request like a client that cannot be made. Loaded once,
 // never unloaded.
-template <typename F>
-bool hole(void* bibliothek, const char* name, F& funktion)
-{
-    funktion = bibliothek ? reinterpret_cast<F>(dlsym(bibliothek, name)) : nullptr;
-    return funktion != nullptr;
-}
-
 struct Curl {
     decltype(&curl_global_init) global_init = nullptr;
     decltype(&curl_easy_init) easy_init = nullptr;
