@@ -94,6 +94,17 @@ std::atomic<Uint32> g_gespielt{0};
 
 void zaehle(int, void*, int len, void*) { g_gespielt += Uint32(len); }
 
+// 16-bit stereo at the given rate, as the mixer plays it.
+SDL_AudioSpec stereo(int frequenz, Uint16 samples)
+{
+    SDL_AudioSpec spec{};
+    spec.freq = frequenz;
+    spec.format = AUDIO_S16SYS;
+    spec.channels = 2;
+    spec.samples = samples;
+    return spec;
+}
+
 void probeSchliessen()
 {
     if (g_probe)
@@ -165,11 +176,7 @@ bool audioInit(int frequency)
     // Without a sound card SDL initialises but cannot open a device: that is the failure. The
     // device stays open (paused) until the mixer opens its own with the first sound. A short
     // buffer, since closing waits for the device's thread to finish one.
-    SDL_AudioSpec want{};
-    want.freq = frequency;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 256;
+    const SDL_AudioSpec want = stereo(frequency, 256);
     g_probe = s.OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (!g_probe) {
         s.QuitSubSystem(SDL_INIT_AUDIO);
@@ -208,11 +215,7 @@ int audioOutputDevices()
     int anzahl = s.GetNumAudioDevices(0);
     if (anzahl < 0) {
         // The driver cannot list its devices: the default device counts when it opens.
-        SDL_AudioSpec want{};
-        want.freq = 44100;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;
+        const SDL_AudioSpec want = stereo(44100, 1024);
         const SDL_AudioDeviceID geraet = s.OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
         anzahl = geraet ? 1 : 0;
         if (geraet)
