@@ -15,6 +15,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dbdir="$(cd "$here/../db" && pwd)"
+. "$here/port.sh"
 
 # The server package's library folder (intl, plugins, messages), wherever this architecture puts it.
 fblib() {
@@ -27,11 +28,17 @@ fblib() {
   echo "$d"
 }
 
+# Runs the isql script on stdin as SYSDBA (against DBFILE when given); on failure prints isql's
+# output and fails.
+isql_script() {
+  local tmp rc=0; tmp=$(mktemp)
+  cat > "$tmp"
+  ISC_USER=SYSDBA isql-fb -q -bail -i "$tmp" "$@" >"$tmp.log" 2>&1 || { cat "$tmp.log" >&2; rc=1; }
+  rm -f "$tmp" "$tmp.log"
+  return $rc
+}
+
 need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set" >&2; exit 2; }; }
-
-port_of() { sed -n 's/^RemoteServicePort *= *//p' "$1/firebird.conf" | head -1; }
-
-port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # The installation's own server program: the system's server binary run from this root. A pid file
 # left behind means the last server was killed or crashed (stop removes it). Pointer pages on disk
@@ -59,8 +66,6 @@ exec /usr/sbin/firebird
 LAUNCH
   chmod 755 "$1/firebird"
 }
-
-valid_port() { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ] && [ "$1" -le 65535 ]; }
 
 # The pid of ROOT's own server when it runs: the process named in server.pid is a live firebird.
 # Whatever else listens on the port is not this installation's server.
@@ -146,18 +151,13 @@ createdb)
   mkdir -p "$(dirname "$db")"; db="$(cd "$(dirname "$db")" && pwd)/$(basename "$db")"
   [ -n "$version" ] || version=$(sed -n 's/^project(Quendal VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$dbdir/../CMakeLists.txt")
   export FIREBIRD="$root/client"
-  tmp=$(mktemp)
   {
     printf "create database '%s' page_size 8192;\n" "$db"
     printf "commit;\n"
     cat "$dbdir/schema.sql"
     sed "s/@QUENDAL_VERSION@/$version/g" "$dbdir/data.sql"
     printf "commit;\n"
-  } > "$tmp"
-  if ! ISC_USER=SYSDBA isql-fb -q -bail -i "$tmp" >"$tmp.log" 2>&1; then
-    cat "$tmp.log" >&2; rm -f "$tmp" "$tmp.log" "$db"; exit 1
-  fi
-  rm -f "$tmp" "$tmp.log"
+  } | isql_script || { rm -f "$db"; exit 1; }
   ;;
 upgradedb)
   [ $# -eq 2 ] || { echo "usage: fbserver.sh upgradedb ROOT DBFILE (the password in ISC_PASSWORD)" >&2; exit 2; }
@@ -166,14 +166,6 @@ upgradedb)
   [ -e "$db" ] || exit 0
   export FIREBIRD="$root/client"
   query() { printf "set heading off;\n%s\n" "$1" | ISC_USER=SYSDBA isql-fb -q -bail "$db" | tr -d '[:space:]'; }
-  run() {
-    local tmp; tmp=$(mktemp)
-    cat > "$tmp"
-    if ! ISC_USER=SYSDBA isql-fb -q -bail -i "$tmp" "$db" >"$tmp.log" 2>&1; then
-      cat "$tmp.log" >&2; rm -f "$tmp" "$tmp.log"; exit 1
-    fi
-    rm -f "$tmp" "$tmp.log"
-  }
   # Databases made before the standings kept 64-bit totals overflow on large goals: their totals
   # become BIGINT and the standings procedure is defined anew from schema.sql. Nothing is touched
   # when the totals are BIGINT already (RDB$FIELD_TYPE 16; INTEGER is 8).
@@ -184,12 +176,12 @@ upgradedb)
       printf "  alter TORE2 type bigint, alter TORDIFFERENZ type bigint, alter ANZSPIELE type bigint;\ncommit;\nset term ^ ;\n"
       sed -n '/^create procedure TABELLE_AKTUALISIEREN /,/^end^$/p' "$dbdir/schema.sql" | sed '1s/^create procedure/alter procedure/'
       printf "set term ; ^\ncommit;\n"
-    } | run
+    } | isql_script "$db"
   fi
   # The match list's index, as schema.sql defines it, where the database lacks it.
   ix=$(query "select count(*) from RDB\$INDICES where RDB\$INDEX_NAME = 'IX_SPIELE_WB_REIHE';")
   if [ "$ix" = 0 ]; then
-    { grep '^create index IX_SPIELE_WB_REIHE ' "$dbdir/schema.sql"; printf "commit;\n"; } | run
+    { grep '^create index IX_SPIELE_WB_REIHE ' "$dbdir/schema.sql"; printf "commit;\n"; } | isql_script "$db"
   fi
   ;;
 *) sed -n '2,12p' "$0"; exit 2 ;;

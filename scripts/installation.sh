@@ -10,12 +10,12 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 inst="${QUENDAL_INSTALL:-$top/installation}"
 fbserver="$top/scripts/fbserver.sh"
+. "$top/scripts/port.sh"
 want="${QUENDAL_PORT:-}"
-if [ -n "$want" ] && ! { [[ $want =~ ^[0-9]+$ ]] && [ "$want" -ge 1 ] && [ "$want" -le 65535 ]; }; then
+if [ -n "$want" ] && ! valid_port "$want"; then
   echo "QUENDAL_PORT=$want is no port number (1-65535)" >&2; exit 2
 fi
 
-port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # Only the server named in the root's server.pid is the installation's own; anything else on the
 # port would answer the programs with another server's (or no) login.
 refuse_if_taken() {
@@ -70,7 +70,7 @@ if [ ! -f "$root/firebird.conf" ]; then
   refuse_if_taken "$port"
   bash "$fbserver" init "$root" "$port"
 fi
-current=$(sed -n 's/^RemoteServicePort *= *//p' "$root/firebird.conf" | head -1)
+current=$(port_of "$root")
 if bash "$fbserver" running "$root"; then
   if [ -n "$want" ] && [ "$want" != "$current" ]; then
     echo "The installation's database server runs on port $current; end Quendal and Sorvane, stop it" >&2

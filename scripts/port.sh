@@ -1,0 +1,9 @@
+# Port helpers of the installation's database server; sourced by fbserver.sh and installation.sh.
+
+valid_port() { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ] && [ "$1" -le 65535 ]; }
+
+# The port in a server root's firebird.conf.
+port_of() { sed -n 's/^RemoteServicePort *= *//p' "$1/firebird.conf" | head -1; }
+
+# Whether anything accepts on the loopback port.
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
