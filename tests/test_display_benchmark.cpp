@@ -64,16 +64,22 @@ const QString kZeileEinfuegen = QStringLiteral(
     "(select MANNSCHAFTEN_ID from MANNSCHAFTEN where NAME = 'RSV Grünwalde'), 'n', 'Vorrunde Spiel 1', null "
     "from RDB$DATABASE");
 
+// Both helper processes log in as SYSDBA to the test database.
+void anmelden(TIBDatabase& db, const QString& datenbank, const QString& passwort)
+{
+    db.BeforeConnect = [datenbank, passwort](TIBDatabase* d) {
+        d->DatabaseName = datenbank;
+        d->UserName = QStringLiteral("SYSDBA");
+        d->Password = passwort;
+    };
+}
+
 // The console in its own process: for each goal number on stdin it rewrites the row, executes
 // TOR1 and prints the clock value taken right before the commit.
 int konsole(const QString& datenbank, const QString& passwort)
 {
     TIBDatabase db;
-    db.BeforeConnect = [&](TIBDatabase* d) {
-        d->DatabaseName = datenbank;
-        d->UserName = QStringLiteral("SYSDBA");
-        d->Password = passwort;
-    };
+    anmelden(db, datenbank, passwort);
     TIBTransaction trLoeschen(&db), trEinfuegen(&db), trTor(&db);
     TIBQuery loeschen(&db, &trLoeschen, QStringLiteral("delete from ANZEIGETORE where FLAECHE = :Flaeche"));
     TIBQuery einfuegen(&db, &trEinfuegen, kZeileEinfuegen);
@@ -98,11 +104,7 @@ int konsole(const QString& datenbank, const QString& passwort)
 int lauscher(const QString& datenbank, const QString& passwort)
 {
     TIBDatabase db;
-    db.BeforeConnect = [&](TIBDatabase* d) {
-        d->DatabaseName = datenbank;
-        d->UserName = QStringLiteral("SYSDBA");
-        d->Password = passwort;
-    };
+    anmelden(db, datenbank, passwort);
     TIBEvents ev(&db);
     ev.Events = {QStringLiteral("Tor1")};
     ev.OnEventAlert = [](TIBEvents*, const QString&, int) {

@@ -32,6 +32,7 @@
 #include "InternetSettings.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
+#include "Umgebung.h"
 #include "Xml.h"
 #include "ZentraleDatenbank.h"
 
@@ -418,9 +419,7 @@ TEST_F(Austausch, TheTryOutSetupGivesThePasswordToNoCommandLine)
                   .toUtf8());
     awk.close();
     awk.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray pfad = qgetenv("PATH");
-    qputenv("PATH", bin.toLocal8Bit() + ':' + pfad);
-    const Danach zurueck{[&] { qputenv("PATH", pfad); }};
+    const Umgebung pfad("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
 
     runScript(QStringLiteral("scripts/central.sh"), {QStringLiteral("install"), ziel, inst.folder() + QStringLiteral("firebird")}, {},
               inst.password());
