@@ -670,7 +670,8 @@ TEST_F(Upload, TheUploadWritesTheRowTheDownloadFetched)
         EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")), QStringList{erfolg});
         EXPECT_EQ(z.rows(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null")),
                   QStringList{kName});
-        EXPECT_EQ(ergebnis(), lies(TFormUpload::ErgebnisDatei()));
+        EXPECT_EQ(z.blob(QStringLiteral("select XMLDATEIERGEBNIS from WETTBEWERBEXTERN where WETTBEWERBSNAME = :n"), {{"n", kName}}),
+                  lies(TFormUpload::ErgebnisDatei()));
     }
 }
 
