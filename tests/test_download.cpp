@@ -1,6 +1,9 @@
 // Download and upload against a central database served by the test's own database server: the
 // central version check, every refusal of the download, the upload with its question, and a match
 // day from the start-up download through a played match to the results file stored centrally.
+// Mouse clicks of these tests enter through the window, as the window system's do.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,8 +12,12 @@
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -30,6 +37,7 @@
 #include "FormWettbewerbImport.h"
 #include "Installation.h"
 #include "InternetSettings.h"
+#include "LocalHttpServer.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 #include "Umgebung.h"
@@ -622,6 +630,130 @@ TEST_F(Upload, AResultsFileTheDiskCannotHoldIsReportedWithTheSystemsReasonAndRem
               QStringList{})
         << "no part left";
     EXPECT_TRUE(ergebnis().isEmpty());
+}
+
+// The upload writes the row the download fetched: the first match day of exactly the code, beside
+// rows of another kind and a second match day of the same code.
+TEST_F(Upload, TheUploadWritesTheRowTheDownloadFetched)
+{
+    const QString erfolg = kUpload + kName + QStringLiteral(" erfolgreich hochgeladen!");
+    const QString liga = QStringLiteral("Liga Radball 2026");
+    const QString zweiter = QStringLiteral("Zweiter Spieltag");
+    const struct {
+        const char* what;
+        std::function<void()> anbieten;
+    } cases[] = {
+        {"another kind after the match day",
+         [&] {
+             z.anbieten(kCode, kName, probeDatei());
+             z.anbieten(kCode, liga, probeDatei(), QStringLiteral("Liga"));
+         }},
+        {"another kind before the match day",
+         [&] {
+             z.anbieten(kCode, liga, probeDatei(), QStringLiteral("Liga"));
+             z.anbieten(kCode, kName, probeDatei());
+         }},
+        {"a second match day of the code",
+         [&] {
+             z.anbieten(kCode, kName, probeDatei());
+             z.anbieten(kCode, zweiter, probeDatei());
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        dm->IBDBVelmar->Close();
+        leereLokaleWettbewerbsdaten();
+        z.leeren();
+        k.anbieten();
+        ASSERT_EQ(lade(kCode), QStringList{kImportiert});
+        EXPECT_EQ(c.rows(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERB")), QStringList{kName});
+        EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")), QStringList{erfolg});
+        EXPECT_EQ(z.rows(QStringLiteral("select WETTBEWERBSNAME from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null")),
+                  QStringList{kName});
+        EXPECT_EQ(z.blob(QStringLiteral("select XMLDATEIERGEBNIS from WETTBEWERBEXTERN where WETTBEWERBSNAME = :n"), {{"n", kName}}),
+                  lies(TFormUpload::ErgebnisDatei()));
+    }
+}
+
+// The schema fetch waits with the program's events running. A press of Abbrechen, Esc, typing, a
+// second Upload (click, Enter) or the close box meanwhile must not run inside that upload: it ends
+// with its own message, stores the file once, and the dialog then takes input again.
+TEST_F(Upload, InputWhileTheSchemaIsFetchedDoesNotReachTheDialog)
+{
+    const QByteArray schema = lies(Installationsordner() + QStringLiteral("velmarwettbewerb.xsd"));
+    ASSERT_FALSE(schema.isEmpty());
+    std::atomic<bool> angefragt{false};
+    LocalHttpServer server([&](const HttpRequest&) {
+        angefragt = true;
+        // Long enough for the input below to arrive while the program waits.
+        QThread::msleep(1500);
+        return HttpReply{200, "OK", schema, {}, false};
+    });
+    const InternetSettings online({{QStringLiteral("SchemaServer"), server.url(QStringLiteral("/schemas/"))}});
+    // Counts the updates of the central rows, whichever statement makes them.
+    z.exec(QStringLiteral("create sequence TEST_UPLOADS"));
+    const Danach aufraeumen{[&] {
+        z.exec(QStringLiteral("drop trigger TEST_UPLOAD_ZAEHLER"));
+        z.exec(QStringLiteral("drop sequence TEST_UPLOADS"));
+    }};
+    z.exec(QStringLiteral("create trigger TEST_UPLOAD_ZAEHLER for WETTBEWERBEXTERN after update as "
+                          "declare variable n bigint; begin n = gen_id(TEST_UPLOADS, 1); end"));
+
+    TFormUpload u;
+    u.EToken->setText(kCode);
+    u.Wettbewerbsname = kName;
+    u.Wettbewerb = c.scalar(QStringLiteral("select ID from WETTBEWERB"));
+    u.show();
+    u.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&u));
+    u.EToken->setFocus();
+    DialogRecorder dialogs;
+    dialogs.frageKnopf = QStringLiteral("BitBtnJa");
+
+    bool eingegeben = false, offen = false, zuAngenommen = true;
+    QTimer waehrendDesWartens;
+    waehrendDesWartens.setInterval(20);
+    QObject::connect(&waehrendDesWartens, &QTimer::timeout, [&] {
+        if (!angefragt || eingegeben)
+            return;
+        eingegeben = true;
+        QWindow* fenster = u.windowHandle();
+        QTest::mouseClick(u.BitBtnAbbrechen, Qt::LeftButton);
+        QTest::keyClick(fenster, Qt::Key_Escape);
+        QTest::keyClick(fenster, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(fenster, Qt::Key_X);
+        QTest::mouseClick(u.BitBtnUpload, Qt::LeftButton);
+        QTest::keyClick(fenster, Qt::Key_Return);
+        QCloseEvent zu;
+        QCoreApplication::sendEvent(fenster, &zu);
+        zuAngenommen = zu.isAccepted();
+        offen = u.isVisible();
+    });
+    waehrendDesWartens.start();
+    QTest::mouseClick(u.BitBtnUpload, Qt::LeftButton);
+    waehrendDesWartens.stop();
+    // A click deferred by the button (its shortcut's animation) would come now.
+    QTest::qWait(300);
+
+    ASSERT_TRUE(eingegeben) << "the input came while the schema was fetched";
+    EXPECT_TRUE(offen);
+    EXPECT_FALSE(zuAngenommen) << "the close box is refused";
+    EXPECT_TRUE(u.isVisible());
+    EXPECT_NE(u.result(), int(mr::Cancel));
+    EXPECT_EQ(u.EToken->text(), kCode);
+    EXPECT_EQ(dialogs.summary(),
+              (QStringList{QStringLiteral("Quendal-Meldung | Wollen Sie die Ergebnisse von \"") + kName +
+                               QStringLiteral("\" wirklich hochladen?"),
+                           kUpload + kName + QStringLiteral(" erfolgreich hochgeladen!")}));
+    EXPECT_EQ(server.requests().size(), 1) << "one upload fetched the schema";
+    EXPECT_EQ(z.scalar(QStringLiteral("select gen_id(TEST_UPLOADS, 0) from rdb$database")), "1");
+    EXPECT_FALSE(ergebnis().isEmpty());
+    EXPECT_FALSE(dm->IBDBExtern->Connected());
+
+    // Once the upload has ended the dialog takes input again.
+    QTest::mouseClick(u.BitBtnAbbrechen, Qt::LeftButton);
+    EXPECT_FALSE(u.isVisible());
+    EXPECT_EQ(u.result(), int(mr::Cancel));
 }
 
 TEST_F(Upload, TheCodeMismatchMessageHasARedLabel)

@@ -68,10 +68,7 @@ TFormDownload::TFormDownload(QWidget* owner) : QDialog(owner)
     IBQSoftwareVersionExtern = kit.query(IBTrSoftwareVersionExtern, "IBQSoftwareVersionExtern",
                                          QStringLiteral("select DATENBANK from SOFTWAREVERSION where APPLICATION = 'quendal'"));
     IBTrWettbewerbExtern = kit.transaktion("IBTrWettbewerbExtern");
-    IBQWettbewerbExtern = kit.query(IBTrWettbewerbExtern, "IBQWettbewerbExtern",
-                                    QStringLiteral("select * from WETTBEWERBEXTERN where TOKEN = :Token and ART = 'Spieltag' "
-                                                   "and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0') "
-                                                   "order by WETTBEWERBEXTERN_ID"));
+    IBQWettbewerbExtern = kit.query(IBTrWettbewerbExtern, "IBQWettbewerbExtern", WettbewerbeDesCodes);
     const Komponenten lokal(this, DMQuendal->IBDBVelmar);
     IBTrWettbewerbLokal = lokal.transaktion("IBTrWettbewerbLokal");
     IBQWettbewerbLokal = lokal.query(IBTrWettbewerbLokal, "IBQWettbewerbLokal", QStringLiteral("select first 1 ID from WETTBEWERB"));
@@ -101,12 +98,11 @@ void TFormDownload::done(int r)
 bool TFormDownload::sucheWettbewerb(const QString& code)
 {
     IBQWettbewerbExtern->reread({{QStringLiteral("Token"), code}});
-    for (const int zeile : ZeilenMitCode(IBQWettbewerbExtern, code)) {
-        IBQWettbewerbExtern->SetRecNo(zeile);
-        if (IBQWettbewerbExtern->Field(QStringLiteral("ART")) == QLatin1String("Spieltag"))
-            return true;
-    }
-    return false;
+    const int zeile = ZeileDesCodes(IBQWettbewerbExtern, code);
+    if (zeile < 0)
+        return false;
+    IBQWettbewerbExtern->SetRecNo(zeile);
+    return true;
 }
 
 void TFormDownload::BitBtnDownLoadClick()

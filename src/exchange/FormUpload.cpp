@@ -47,7 +47,12 @@ TFormUpload::TFormUpload(QWidget* owner) : QDialog(owner)
     BitBtnUpload = knopf(this, "BitBtnUpload", QStringLiteral("&Upload"), QRect(250, 440, 140, 27));
     BitBtnAbbrechen = knopf(this, "BitBtnAbbrechen", QStringLiteral("&Abbrechen"), QRect(410, 440, 140, 27));
     BitBtnUpload->setDefault(true);
-    connect(BitBtnUpload, &QPushButton::clicked, this, [this] { austauschAbgesichert(this, [this] { BitBtnUploadClick(); }); });
+    // The schema fetch waits with events running: Abbrechen, Esc or a second Upload meanwhile would
+    // run in the middle of this upload, which goes on to store the file all the same.
+    connect(BitBtnUpload, &QPushButton::clicked, this, [this] {
+        const EingabeSperre sperre(this);
+        austauschAbgesichert(this, [this] { BitBtnUploadClick(); });
+    });
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, [this] { done(mr::Cancel); });
 
     const Komponenten kit(this, DMQuendal->IBDBVelmar);
@@ -117,9 +122,9 @@ void TFormUpload::BitBtnUploadClick()
     std::optional<Sanduhr> sanduhr(std::in_place);
     TIBQuery* q = DMQuendal->IBQWettbewerbExternVorhanden;
     q->reread({{QStringLiteral("Token"), EToken->text()}});
-    // Exactly as the download compares; the update then writes this one row by its key.
-    const QList<int> zeilen = ZeilenMitCode(q, EToken->text());
-    if (zeilen.size() != 1) {
+    // The row the download fetched under this code; the update writes this one row by its key.
+    const int zeile = ZeileDesCodes(q, EToken->text());
+    if (zeile < 0) {
         sanduhr.reset();
         // Red is the label's own colour here, behind the text.
         TFormFehler dlg(this);
@@ -145,7 +150,7 @@ void TFormUpload::BitBtnUploadClick()
             throw std::runtime_error(("Die Datei " + pfad + " kann nicht gelesen werden: " + datei.errorString()).toStdString());
         inhalt += block;
     }
-    q->SetRecNo(zeilen.front());
+    q->SetRecNo(zeile);
     q->Edit();
     q->SetFieldBytes(QStringLiteral("XMLDATEIERGEBNIS"), inhalt);
     q->Post();

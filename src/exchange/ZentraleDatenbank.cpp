@@ -14,12 +14,11 @@ void MeldeAustauschFehler(QWidget* owner, const std::exception& e)
     ZeigeAnwendungsfehler(owner, QString::fromUtf8(e.what()));
 }
 
-QList<int> ZeilenMitCode(const TIBQuery* q, const QString& code)
+int ZeileDesCodes(const TIBQuery* q, const QString& code)
 {
     const int spalte = q->FieldIndex(QStringLiteral("TOKEN"));
-    QList<int> zeilen;
     for (int r = 0; r < q->RecordCount(); ++r)
         if (q->FieldAt(r, spalte) == code)
-            zeilen << r;
-    return zeilen;
+            return r;
+    return -1;
 }

@@ -13,9 +13,10 @@ inline const QString kVerbindungVerloren = QStringLiteral("Keine Verbindung zur 
 
 void MeldeAustauschFehler(QWidget* owner, const std::exception& e);
 
-// Rows of a read WETTBEWERBEXTERN query whose TOKEN is exactly the code: the database compares
-// blank-padded, the code counts as typed, in download and upload alike.
-QList<int> ZeilenMitCode(const TIBQuery* q, const QString& code);
+// The row a code stands for in a read query of WettbewerbeDesCodes, the download's and the
+// upload's alike: the first whose TOKEN is exactly the code (the database compares blank-padded,
+// the code counts as typed); -1 when there is none.
+int ZeileDesCodes(const TIBQuery* q, const QString& code);
 
 // Runs a handler of the download or upload dialog; false when an error ended it.
 template <class F>

@@ -55,6 +55,63 @@ void ZeigeMeldung(QWidget* parent, const QString& text)
     box.exec();
 }
 
+namespace {
+
+class Eingabefilter : public QObject {
+public:
+    explicit Eingabefilter(QWidget* fenster) : m_fenster(fenster) {}
+
+    bool eventFilter(QObject* ziel, QEvent* e) override
+    {
+        if (!ziel->isWidgetType() || static_cast<QWidget*>(ziel)->window() != m_fenster)
+            return false;
+        switch (e->type()) {
+        case QEvent::Close:
+            // Accepted, the dropped event would still let the window close.
+            e->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    const QWidget* m_fenster;
+};
+
+} // namespace
+
+EingabeSperre::EingabeSperre(QWidget* fenster) : m_filter(std::make_unique<Eingabefilter>(fenster->window()))
+{
+    // On the application, not the window: input goes to the child under the mouse or with the focus.
+    qApp->installEventFilter(m_filter.get());
+}
+
+EingabeSperre::~EingabeSperre()
+{
+    if (qApp)
+        qApp->removeEventFilter(m_filter.get());
+}
+
 Sanduhr::Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 Sanduhr::~Sanduhr() { QApplication::restoreOverrideCursor(); }

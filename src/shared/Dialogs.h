@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <memory>
 
 namespace mr {
 constexpr int None = 0;
@@ -35,6 +36,20 @@ public:
     ~Sanduhr();
     Sanduhr(const Sanduhr&) = delete;
     Sanduhr& operator=(const Sanduhr&) = delete;
+};
+
+// While it lives, the user's input to one window (clicks, keys, wheel, its close box) is dropped;
+// painting, timers and other windows go on. For a handler that waits with the event loop running:
+// a click or Esc arriving meanwhile would otherwise run in the middle of it.
+class EingabeSperre {
+public:
+    explicit EingabeSperre(QWidget* fenster);
+    ~EingabeSperre();
+    EingabeSperre(const EingabeSperre&) = delete;
+    EingabeSperre& operator=(const EingabeSperre&) = delete;
+
+private:
+    std::unique_ptr<QObject> m_filter;
 };
 
 // A push button with its component name, caption and geometry.

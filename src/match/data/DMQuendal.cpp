@@ -55,9 +55,7 @@ TDMQuendal::TDMQuendal(QObject* owner) : QObject(owner)
               QStringLiteral("select * from SOFTWAREVERSION where APPLICATION = 'quendal'"));
     IBTrWettbewerbExternVorhanden = new TIBTransaction(IBDBExtern, this);
     IBQWettbewerbExternVorhanden = kit.query(
-        IBDBExtern, IBTrWettbewerbExternVorhanden, "IBQWettbewerbExternVorhanden",
-        QStringLiteral("select * from WETTBEWERBEXTERN where TOKEN = :Token "
-                       "and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0')"));
+        IBDBExtern, IBTrWettbewerbExternVorhanden, "IBQWettbewerbExternVorhanden", WettbewerbeDesCodes);
     IBUWettbewerbExternVorhanden = new TIBUpdateSQL(this);
     IBUWettbewerbExternVorhanden->ModifySQL =
         QStringLiteral("update WETTBEWERBEXTERN set XMLDATEIERGEBNIS = :XMLDATEIERGEBNIS "

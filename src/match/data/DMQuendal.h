@@ -48,6 +48,7 @@ public:
     TIBTransaction* IBTrSoftwareVersionQuendal;
     TIBQuery* IBQSoftwareVersionQuendal;
     TIBTransaction* IBTrWettbewerbExternVorhanden;
+    // The upload reads the rows of the code as the download does (WettbewerbeDesCodes).
     TIBQuery* IBQWettbewerbExternVorhanden;
     TIBUpdateSQL* IBUWettbewerbExternVorhanden;
 
@@ -88,6 +89,12 @@ public:
 private:
     void EinstellungenNachFehlerLesen() noexcept;
 };
+
+// The central rows an access code offers, for the download and the upload alike: match days whose
+// code has not expired, the oldest first. Parameter Token.
+inline const QString WettbewerbeDesCodes =
+    QStringLiteral("select * from WETTBEWERBEXTERN where TOKEN = :Token and ART = 'Spieltag' "
+                   "and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0') order by WETTBEWERBEXTERN_ID");
 
 extern TDMQuendal* DMQuendal;
 // Court index: "0" from the main window's creation on.
