@@ -31,11 +31,11 @@ const Wertebereich Null{{"0"}, Z::Keine, "0"};
 // A whole number as the schema writes it, within a 32-bit integer column.
 std::optional<qint64> ganzzahl(const QString& text)
 {
-    const auto leer = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    const auto leerraum = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
     qsizetype a = 0, e = text.size();
-    while (a < e && leer(text[a]))
+    while (a < e && leerraum(text[a]))
         ++a;
-    while (e > a && leer(text[e - 1]))
+    while (e > a && leerraum(text[e - 1]))
         --e;
     const QString t = text.mid(a, e - a);
     const qsizetype ziffern = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
