@@ -672,7 +672,7 @@ TEST_F(Befehle, TypedInputSurvivesTheWindowSystemShowingTheDialogAgain)
         const char* was;
         std::function<void()> oeffne;           // shows the dialog modally, as its caller does
         std::function<QWidget*(QWidget*)> feld; // the field the operator types into
-        const char* gezeigt;                    // what the showing read from the database
+        QString gezeigt;                        // what the showing read from the database
         const char* getippt;
     };
     const Case cases[] = {
@@ -689,6 +689,8 @@ TEST_F(Befehle, TypedInputSurvivesTheWindowSystemShowingTheDialogAgain)
          [](QWidget* d) { return static_cast<TFormSpielleiter*>(d)->EVorkommnisse; }, "Licht", "Tor defekt"},
         {"upload", [&] { f.Upload->trigger(); }, [](QWidget* d) { return static_cast<TFormUpload*>(d)->EVerantwortlich; },
          "", "Jana Roth"},
+        {"options", [&] { f.Optionen->trigger(); }, [](QWidget* d) { return static_cast<TFormOptionen*>(d)->EAPILink; },
+         api.url(), "https://live.example/neu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.was);
@@ -714,7 +716,7 @@ TEST_F(Befehle, TypedInputSurvivesTheWindowSystemShowingTheDialogAgain)
         c.oeffne();
         ASSERT_TRUE(gezeigt);
         EXPECT_GE(zaehler.anzahl, 1) << "the window system showed nothing again";
-        EXPECT_EQ(vorher, QString::fromUtf8(c.gezeigt));
+        EXPECT_EQ(vorher, c.gezeigt);
         EXPECT_EQ(nachher, QString::fromUtf8(c.getippt));
     }
 }

@@ -3,6 +3,7 @@
 // day from the start-up download through a played match to the results file stored centrally.
 // Mouse clicks of these tests enter through the window, as the window system's do.
 #define QTEST_QPA_MOUSE_HANDLING
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -258,8 +259,9 @@ TEST_F(Austausch, DownloadStoresTheCodeAsTypedAndReplacesALeftOverSettingsRow)
 
 TEST_F(Austausch, ADownloadWhoseImportFailsStoresNothingAndSaysSo)
 {
+    // Free text in the format, a number in the database.
     QByteArray kaputt = probeDatei();
-    kaputt.replace("<Reihenfolge>4</Reihenfolge>", "<Reihenfolge>vier</Reihenfolge>");
+    kaputt.replace("<Gesetzt>4</Gesetzt>", "<Gesetzt>vier</Gesetzt>");
     z.anbieten(kCode, kName, kaputt);
     int ergebnis = -1;
     const QStringList meldungen = lade(kCode, &ergebnis);
@@ -320,6 +322,9 @@ TEST_F(Austausch, AFileTheImportRefusesStoresNoCodeAndTheDialogStaysOpen)
     wurzel.replace("<VelmarWettbewerb ", "<Velmarwettbewerb ").replace("</VelmarWettbewerb>", "</Velmarwettbewerb>");
     QByteArray klasse = probeDatei();
     klasse.replace("<Spielklasse>2er Radball</Spielklasse>", "<Spielklasse>7er Radball</Spielklasse>");
+    // Its results file would be refused by the upload's schema after the match day.
+    QByteArray art = probeDatei();
+    art.replace("<Art>Turnier</Art>", "<Art>Pokal</Art>");
     const struct {
         const char* what;
         QByteArray datei;
@@ -328,6 +333,10 @@ TEST_F(Austausch, AFileTheImportRefusesStoresNoCodeAndTheDialogStaysOpen)
         {"root element of another name", wurzel, QStringLiteral("Wettbewerb Importieren - Meldung | Keine Wettbewerbsdatei")},
         {"unknown class", klasse,
          QStringLiteral("Wettbewerb Importieren - Meldung | Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!")},
+        {"competition neither tournament nor league", art,
+         QApplication::applicationDisplayName() +
+             QStringLiteral(" | Die Wettbewerbsdatei wird nicht importiert: Wettbewerbsdaten: Art enthält 'Pokal' statt "
+                            "Turnier, Liga oder nichts.")},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

@@ -2,7 +2,9 @@
 // export - import - export, and the import's handling of every kind of file it may be given.
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -233,8 +235,9 @@ TEST_F(Exchange, ImportOfEveryKindOfFile)
                        "<Reihenfolge>1</Reihenfolge>\n      <Spielname>Spiel 1</Spielname>");
     umgestellt.replace("<Nachname>Albrecht</Nachname>\n        <Vorname>Jonas</Vorname>",
                        "<Vorname>Jonas</Vorname>\n        <Nachname>Albrecht</Nachname>");
+    // The seeding of the third team is free text in the format, but a number in the database.
     QByteArray abgebrochen = probe;
-    abgebrochen.replace("<Reihenfolge>3</Reihenfolge>", "<Reihenfolge>drei</Reihenfolge>");
+    abgebrochen.replace("<Gesetzt>3</Gesetzt>", "<Gesetzt>drei</Gesetzt>");
 
     struct Case {
         const char* what;
@@ -395,6 +398,186 @@ TEST_F(Exchange, TheShippedSchemaHoldsTheValueSetsOfTheFormat)
         datei.replace(datei.indexOf(k.alt), qstrlen(k.alt), k.neu);
         EXPECT_EQ(schema->validate(xml::Document::parse(datei)).valid, k.gueltig) << k.neu;
     }
+}
+
+// The probe file with one element's text replaced: the first element of that name after `nach`.
+QByteArray mitWert(QByteArray datei, const QByteArray& nach, const QByteArray& element, const QByteArray& wert)
+{
+    const qsizetype satz = datei.indexOf(nach);
+    EXPECT_GE(satz, 0) << nach.constData();
+    const QRegularExpression re(QStringLiteral("<%1(/>|>[^<]*</%1>)").arg(QString::fromUtf8(element)));
+    const QRegularExpressionMatch m = re.match(QString::fromUtf8(datei), QString::fromUtf8(datei.left(satz)).size());
+    EXPECT_TRUE(m.hasMatch()) << element.constData();
+    const qsizetype anfang = QString::fromUtf8(datei).left(m.capturedStart()).toUtf8().size();
+    const qsizetype laenge = m.captured().toUtf8().size();
+    return datei.replace(anfang, laenge, "<" + element + ">" + wert + "</" + element + ">");
+}
+
+// The value sets the import holds elements to are exactly those of the shipped schema: every element
+// the schema restricts has a set in the import's table and no other has, and for each of them the
+// import refuses a text exactly when the schema refuses the file that carries it.
+TEST(Wettbewerbsdatei, TheImportsValueSetsAreThoseOfTheShippedSchema)
+{
+    namespace wd = wettbewerbsdatei;
+    const QString xsd = QStringLiteral(QUENDAL_SOURCE_DIR "/src/exchange/velmarwettbewerb.xsd");
+    const xml::Document schemaText = xml::Document::load(xsd);
+    ASSERT_FALSE(schemaText.isNull());
+    // Type of each element of each record, as the schema names it.
+    QMap<QString, QMap<QString, QString>> typen;
+    QSet<QString> wertebereiche; // the schema's own simple types
+    for (const xml::Node& t : schemaText.root().elements()) {
+        if (t.name() == QLatin1String("simpleType"))
+            wertebereiche << t.attribute(QStringLiteral("name"));
+        if (t.name() == QLatin1String("complexType"))
+            for (const xml::Node& e : t.firstElement(QStringLiteral("sequence")).elements())
+                typen[t.attribute(QStringLiteral("name"))][e.attribute(QStringLiteral("name"))] = e.attribute(QStringLiteral("type"));
+    }
+    const struct {
+        const char* satz;
+        QList<const QList<wd::Feld>*> listen;
+        QByteArray anfang; // the record in the probe file
+    } saetze[] = {
+        {"Wettbewerbsdaten", {&wd::Wettbewerbsdaten, &wd::WettbewerbsdatenNurGelesen}, "<Wettbewerbsdaten>"},
+        {"Austragungsort", {&wd::Austragungsort}, "<Austragungsort>"},
+        {"Mannschaft", {&wd::Mannschaft}, "<Mannschaft>"},
+        {"Sportler", {&wd::Sportler}, "<Sportler>"},
+        {"Spiel", {&wd::Spiel}, "<Spiel>"},
+        {"Kommissaer", {&wd::Kommissaer}, "<Kommissaer>"},
+        {"Spieltag", {&wd::SpieltagKopf, &wd::SpieltagRest}, "<Spieltag>"},
+    };
+    const QList<QByteArray> texte = {"",  "0",    "1",   "2",       "-1",   "-0",    "+3",    " 3\n",   "007", "*",
+                                     " * ", "j", "N",   "b",       "n",    "ja",    "Turnier", "Liga", "Pokal", " Liga",
+                                     "turnier", "1.5", "3 4", "٣", "2147483647", "-2147483648"};
+    const auto schema = xml::Schema::load(xsd);
+    const QByteArray probe = probeDatei();
+    int eingeschraenkt = 0;
+    for (const auto& s : saetze) {
+        const QMap<QString, QString> soll = typen.value(QString::fromLatin1(s.satz));
+        ASSERT_FALSE(soll.isEmpty()) << s.satz;
+        QSet<QString> inDerListe;
+        for (const QList<wd::Feld>* liste : s.listen)
+            for (const wd::Feld& f : *liste)
+                inDerListe << QString::fromLatin1(f.element);
+        for (auto it = soll.begin(); it != soll.end(); ++it)
+            EXPECT_TRUE(!wertebereiche.contains(it.value()) || inDerListe.contains(it.key()))
+                << s.satz << "/" << it.key().toStdString() << " has no entry";
+        for (const QList<wd::Feld>* liste : s.listen)
+            for (const wd::Feld& f : *liste) {
+                SCOPED_TRACE(std::string(s.satz) + "/" + f.element);
+                const QString typ = soll.value(QString::fromLatin1(f.element));
+                ASSERT_FALSE(typ.isEmpty()) << "not in the schema";
+                ASSERT_EQ(f.werte != nullptr, wertebereiche.contains(typ)) << typ.toStdString();
+                if (!f.werte)
+                    continue;
+                ++eingeschraenkt;
+                for (const QByteArray& text : texte) {
+                    const QByteArray datei = mitWert(probe, s.anfang, f.element, text);
+                    EXPECT_EQ(wd::ausserhalb(f, QString::fromUtf8(text)).isEmpty(), schema->validate(xml::Document::parse(datei)).valid)
+                        << '\'' << text.constData() << '\'';
+                }
+            }
+    }
+    // Art, the three times, Spielt, four flags of a player, Reihenfolge, goals, Gespielt, the two absences.
+    EXPECT_EQ(eingeschraenkt, 15);
+    // Beyond what the schema says, numbers must fit the database's integer columns.
+    EXPECT_EQ(wd::ausserhalb(wd::feld(wd::Spiel, "Reihenfolge"), QStringLiteral("2147483648")),
+              QStringLiteral("Reihenfolge enthält '2147483648' statt einer ganzen Zahl von -2147483648 bis 2147483647."));
+}
+
+// A file with a text outside the format's value sets, in an element the import stores, is refused
+// whole before anything is stored, with the element, where it stands and the text.
+TEST_F(Exchange, ValuesOutsideTheFormatsSetsAreRefusedBeforeAnythingIsStored)
+{
+    const QByteArray probe = probeDatei();
+    const QString vorne = QStringLiteral("Die Wettbewerbsdatei wird nicht importiert: ");
+    struct Case {
+        const char* nach; // the element is the first of its name after this text
+        const char* element;
+        const char* wert;
+        QString meldung;
+    };
+    const QString jonas = QStringLiteral("Mannschaft \"RV Kelbach I\", Sportler \"Albrecht, Jonas\": ");
+    const QString joerg = QStringLiteral("Mannschaft \"RC Öhringen-Süd\", Sportler \"Weiß, Jörg\": ");
+    const QString ganz = QStringLiteral(" statt einer ganzen Zahl von -2147483648 bis 2147483647.");
+    const QString minuten = QStringLiteral(" statt einer Anzahl Minuten von 0 bis 2147483647.");
+    const Case cases[] = {
+        {"<Sportler>", "IstSportler", "ja", jonas + QStringLiteral("IstSportler enthält 'ja' statt 1, 0 oder nichts.")},
+        {"<Sportler>", "IstKampfrichter", "2", jonas + QStringLiteral("IstKampfrichter enthält '2' statt 1, 0 oder nichts.")},
+        {"<Nachname>Weiß</Nachname>", "IstVereinsAdresse", " 0",
+         joerg + QStringLiteral("IstVereinsAdresse enthält ' 0' statt 1, 0 oder nichts.")},
+        {"<Nachname>Weiß</Nachname>", "IstStaffelleiter", "nein",
+         joerg + QStringLiteral("IstStaffelleiter enthält 'nein' statt 1, 0 oder nichts.")},
+        {"<Spielname>Spiel 3</Spielname>", "Reihenfolge", "a", QStringLiteral("Spiel an 3. Stelle der Datei: Reihenfolge enthält 'a'") + ganz},
+        {"<Spielname>Spiel 2</Spielname>", "Reihenfolge", "2147483648",
+         QStringLiteral("Spiel an 2. Stelle der Datei: Reihenfolge enthält '2147483648'") + ganz},
+        {"<Spiel>", "Tore1", "-1", QStringLiteral("Spiel 1: Tore1 enthält '-1' statt einer Toranzahl.")},
+        {"<Spielname>Spiel 5</Spielname>", "Tore2", " * ", QStringLiteral("Spiel 5: Tore2 enthält ' * ' statt einer Toranzahl.")},
+        {"<Wettbewerbsdaten>", "Art", "Pokal", QStringLiteral("Wettbewerbsdaten: Art enthält 'Pokal' statt Turnier, Liga oder nichts.")},
+        {"<Wettbewerbsdaten>", "Art", "turnier", QStringLiteral("Wettbewerbsdaten: Art enthält 'turnier' statt Turnier, Liga oder nichts.")},
+        {"<Wettbewerbsdaten>", "Spielzeit", "-7", QStringLiteral("Wettbewerbsdaten: Spielzeit enthält '-7'") + minuten},
+        // The console would count it; the schema takes no such blank.
+        {"<Wettbewerbsdaten>", "Verletzungszeit", "\u00a05", QStringLiteral("Wettbewerbsdaten: Verletzungszeit enthält '\u00a05'") + minuten},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.element) + "=" + k.wert);
+        const QByteArray datei = mitWert(probe, k.nach, k.element, k.wert);
+        leereLokaleWettbewerbsdaten();
+        const QStringList vorher = lokaleZeilen();
+        QString fehler;
+        try {
+            importiere(datei);
+        } catch (const std::exception& e) {
+            fehler = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(fehler, vorne + k.meldung);
+        EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
+    }
+}
+
+// The edges of every value set import, also values in elements the import does not store, and the
+// results file of the competition then validates against the shipped schema.
+TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
+{
+    struct Wert {
+        const char* nach;
+        const char* element;
+        const char* wert;
+    };
+    const Wert werte[] = {
+        {"<Wettbewerbsdaten>", "Art", ""},
+        {"<Wettbewerbsdaten>", "Verletzungszeit", " 0\n"},
+        {"<Wettbewerbsdaten>", "Pausenzeit", "60000"},
+        {"<Wettbewerbsdaten>", "Spielzeit", ""},
+        {"<Sportler>", "IstSportler", ""},
+        {"<Sportler>", "IstKampfrichter", "1"},
+        {"<Spiel>", "Reihenfolge", "-2147483648"},
+        {"<Spiel>", "Tore1", "0"},
+        {"<Spiel>", "Tore2", "*"},
+        {"<Spielname>Spiel 2</Spielname>", "Reihenfolge", ""},
+        {"<Spielname>Spiel 2</Spielname>", "Tore1", "+3"},
+        {"<Spielname>Spiel 2</Spielname>", "Tore2", "2147483647"},
+        {"<Spielname>Spiel 3</Spielname>", "Reihenfolge", " +7 "},
+        // Read by no part of the import: the export writes its own.
+        {"<Spielname>Spiel 4</Spielname>", "Gespielt", "x"},
+        {"<Spielname>Spiel 4</Spielname>", "Nichtanwesend1", "2"},
+        {"<Mannschaft>", "Spielt", "1"},
+        {"<VelmarWettbewerb", "Hauptversion", "9"},
+        {"<VelmarWettbewerb", "DatumZeit", "gestern"},
+    };
+    QByteArray datei = probeDatei();
+    for (const Wert& w : werte)
+        datei = mitWert(datei, w.nach, w.element, w.wert);
+    EXPECT_EQ(importiere(datei), QStringList{QStringLiteral("Wettbewerb Importieren - Meldung | Spieltag wurde erfolgreich importiert !")});
+    EXPECT_EQ(c.rows(QStringLiteral("select coalesce(REIHENFOLGE, 'leer') || '|' || TORE1 || '|' || TORE2 from SPIELE "
+                                    "where SPIELNAME in ('Spiel 1', 'Spiel 2', 'Spiel 3') order by SPIELNAME")),
+              (QStringList{"-2147483648|0|*", "leer|3|2147483647", "7||"}))
+        << "numbers stored in plain form";
+    EXPECT_EQ(c.scalar(QStringLiteral("select coalesce(ART, 'NULL') || '|' || VERLETZUNGSZEIT || '|' || PAUSENZEIT || '|' || "
+                                      "coalesce(SPIELZEIT, 'NULL') from WETTBEWERB")),
+              QStringLiteral("|0|60000|NULL"));
+    const QString pfad = dir.filePath(QStringLiteral("ergebnisse.xml"));
+    exportiere(pfad, QStringLiteral("Jana Roth"));
+    EXPECT_TRUE(gueltig(pfad));
 }
 
 TEST_F(Exchange, PersonsClubsAndVenuesAlreadyStoredAreReused)

@@ -46,25 +46,51 @@ bool stehtAuf(TIBQuery* q, const QString& spalte, const QString& wert)
     throw std::runtime_error((QStringLiteral("Die Wettbewerbsdatei wird nicht importiert: ") + grund).toStdString());
 }
 
+// Holds each element of the record that the import stores to its value set; `ort` says where.
+void pruefeWertebereiche(const QList<wd::Feld>& felder, const xml::Node& satz, const QString& ort)
+{
+    for (const wd::Feld& f : felder)
+        if (f.gelesen)
+            if (const QString fehler = wd::ausserhalb(f, wd::wert(satz, f.element)); !fehler.isEmpty())
+                abgelehnt(ort + fehler);
+}
+
 // Values the import cannot store soundly: a team name given twice (the matches and players of the
-// second would go to the first), and match values the console would refuse when it opens a match.
+// second would go to the first), match values the console would refuse when it opens a match, and
+// values outside the format's sets, whose results file the upload would refuse after the match day.
 void pruefeWerte(const xml::Node& wurzel)
 {
     const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
     for (const QString& element : {QStringLiteral("Verletzungszeit"), QStringLiteral("Pausenzeit")})
         if (const QString fehler = spielwerte::ungueltigeMinuten(element, wd::wert(daten, element)); !fehler.isEmpty())
             abgelehnt(fehler);
+    for (const QList<wd::Feld>* felder : {&wd::Wettbewerbsdaten, &wd::WettbewerbsdatenNurGelesen})
+        pruefeWertebereiche(*felder, daten, QStringLiteral("Wettbewerbsdaten: "));
     QSet<QString> namen;
     for (const xml::Node& t : wd::kind(wurzel, QStringLiteral("Mannschaften")).elements()) {
         const QString name = wd::wert(t, "Mannschaftsname");
         if (namen.contains(name))
             abgelehnt(QStringLiteral("Die Mannschaft \"%1\" steht mehr als einmal darin.").arg(name));
         namen.insert(name);
+        pruefeWertebereiche(wd::Mannschaft, t, QStringLiteral("Mannschaft \"%1\": ").arg(name));
+        for (const xml::Node& s : t.elements())
+            if (s.name() == QLatin1String("Sportler"))
+                pruefeWertebereiche(wd::Sportler, s, QStringLiteral("Mannschaft \"%1\", Sportler \"%2, %3\": ")
+                                                         .arg(name, wd::wert(s, "Nachname"), wd::wert(s, "Vorname")));
     }
-    for (const xml::Node& m : wd::kind(wurzel, QStringLiteral("Spiele")).elements())
+    int stelle = 0;
+    for (const xml::Node& m : wd::kind(wurzel, QStringLiteral("Spiele")).elements()) {
+        ++stelle;
+        // A match by its order; by its place in the file when the order itself is missing or wrong.
+        const QString reihenfolge = wd::wert(m, "Reihenfolge");
+        const bool nummer = !reihenfolge.isEmpty() && wd::ausserhalb(wd::feld(wd::Spiel, "Reihenfolge"), reihenfolge).isEmpty();
+        const QString ort = nummer ? QStringLiteral("Spiel %1: ").arg(reihenfolge)
+                                   : QStringLiteral("Spiel an %1. Stelle der Datei: ").arg(stelle);
+        pruefeWertebereiche(wd::Spiel, m, ort);
         for (const QString& element : {QStringLiteral("Tore1"), QStringLiteral("Tore2")})
             if (const QString fehler = spielwerte::ungueltigeTore(element, wd::wert(m, element)); !fehler.isEmpty())
-                abgelehnt(QStringLiteral("Spiel %1: ").arg(wd::wert(m, "Reihenfolge")) + fehler);
+                abgelehnt(ort + fehler);
+    }
 }
 
 } // namespace
@@ -334,12 +360,12 @@ void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& W
     const QString ortId = austragungsort(wd::kind(daten, QStringLiteral("Austragungsort")), QStringLiteral("1"));
     art = wd::wert(daten, "Art");
     Params w{{L("WETTBEWERBSNAME"), Wettbewerbsname}};
-    for (const char* element : {"Datum", "Veranstalter", "Ausrichter", "Beginn", "Art"})
-        for (const wd::Feld& f : wd::Wettbewerbsdaten)
-            if (qstrcmp(f.element, element) == 0)
-                w << std::pair{L(f.spalte), wd::wert(daten, f.element)};
+    for (const char* element : {"Datum", "Veranstalter", "Ausrichter", "Beginn", "Art"}) {
+        const wd::Feld& f = wd::feld(wd::Wettbewerbsdaten, element);
+        w << std::pair{L(f.spalte), wd::zuSpeichern(f, wd::wert(daten, f.element))};
+    }
     for (const wd::Feld& f : wd::WettbewerbsdatenNurGelesen)
-        w << std::pair{L(f.spalte), wd::wert(daten, f.element)};
+        w << std::pair{L(f.spalte), wd::zuSpeichern(f, wd::wert(daten, f.element))};
     w << std::pair{L("ORT"), ortId} << std::pair{L("DISZI_ID"), disziId} << std::pair{L("SPIELSYSTEM_ID"), QString()}
       << std::pair{L("LIGASYSTEM_ID"), QString()}
       << std::pair{L("DOWNLOADZEITPUNKT"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
@@ -383,7 +409,7 @@ void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& W
                  {L("MANNSCHAFT2_ID"), mannschaftId(wd::wert(m, "Mannschaft2"))}};
         for (const wd::Feld& f : wd::Spiel)
             if (f.gelesen)
-                p << std::pair{L(f.spalte), wd::wert(m, f.element)};
+                p << std::pair{L(f.spalte), wd::zuSpeichern(f, wd::wert(m, f.element))};
         fuehreAus(IBQSpielEinfueg, p);
     }
 

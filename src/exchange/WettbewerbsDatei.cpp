@@ -1,6 +1,57 @@
 #include "WettbewerbsDatei.h"
 
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 namespace wettbewerbsdatei {
+
+// The value sets of the format, as the shipped schema holds them: a file that brings another text
+// gives a results file the upload refuses. Numbers take the schema's form (a sign, digits, blanks
+// or line breaks around them) and must fit the integer columns that store them.
+struct Wertebereich {
+    enum class Zahl { Keine, Ganz, AbNull };
+    QStringList texte; // allowed exactly as written, the empty text where the element may be empty
+    Zahl zahl;
+    const char* statt; // the allowed values in words, for the refusal
+};
+
+namespace {
+
+using Z = Wertebereich::Zahl;
+const Wertebereich Kennzeichen{{"1", "0", ""}, Z::Keine, "1, 0 oder nichts"};
+const Wertebereich Ganzzahl{{""}, Z::Ganz, "einer ganzen Zahl von -2147483648 bis 2147483647"};
+const Wertebereich Minuten{{""}, Z::AbNull, "einer Anzahl Minuten von 0 bis 2147483647"};
+const Wertebereich Tore{{"", "*"}, Z::AbNull, "einer Toranzahl"};
+const Wertebereich Gespielt{{"j", "N", "b"}, Z::Keine, "j, N oder b"};
+const Wertebereich Wettbewerbsart{{"Turnier", "Liga", ""}, Z::Keine, "Turnier, Liga oder nichts"};
+const Wertebereich Null{{"0"}, Z::Keine, "0"};
+
+// A whole number as the schema writes it, within a 32-bit integer column.
+std::optional<qint64> ganzzahl(const QString& text)
+{
+    const auto leerraum = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    qsizetype a = 0, e = text.size();
+    while (a < e && leerraum(text[a]))
+        ++a;
+    while (e > a && leerraum(text[e - 1]))
+        --e;
+    const QString t = text.mid(a, e - a);
+    const qsizetype ziffern = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    if (t.size() == ziffern)
+        return std::nullopt;
+    for (qsizetype i = ziffern; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return n;
+}
+
+} // namespace
 
 const QList<Feld> Wettbewerbsdaten = {
     {"Wettbewerbsname", "WETTBEWERBSNAME", true, false},
@@ -11,15 +62,15 @@ const QList<Feld> Wettbewerbsdaten = {
     {"Veranstalter", "VERANSTALTER"},
     {"Ausrichter", "AUSRICHTER"},
     {"Spielklasse", "TEXT"},
-    {"Art", "ART"},
+    {"Art", "ART", true, true, &Wettbewerbsart},
     {"Bemerkungen", "BEMERKUNGEN", true, false},
     {"Verantwortlicher", "", false, false},
 };
 
 const QList<Feld> WettbewerbsdatenNurGelesen = {
-    {"Verletzungszeit", "VERLETZUNGSZEIT"},
-    {"Pausenzeit", "PAUSENZEIT"},
-    {"Spielzeit", "SPIELZEIT"},
+    {"Verletzungszeit", "VERLETZUNGSZEIT", true, true, &Minuten},
+    {"Pausenzeit", "PAUSENZEIT", true, true, &Minuten},
+    {"Spielzeit", "SPIELZEIT", true, true, &Minuten},
 };
 
 const QList<Feld> Austragungsort = {
@@ -37,7 +88,7 @@ const QList<Feld> Mannschaft = {
     {"LV", "LVNAME", true, false},
     {"Gesetzt", "GESETZT"},
     {"Ausserkonkurrenz", "AUSSERKONKURRENZ"},
-    {"Spielt", "", true, false},
+    {"Spielt", "", true, false, &Null},
 };
 
 const QList<Feld> Sportler = {
@@ -54,27 +105,27 @@ const QList<Feld> Sportler = {
     {"EMail", "EMAIL"},
     {"KRLizenz", "KRLIZENZ"},
     {"UCI-Id", "SPLIZENZ"},
-    {"IstKampfrichter", "ISTKAMPFRICHTER"},
-    {"IstSportler", "ISTSPORTLER"},
+    {"IstKampfrichter", "ISTKAMPFRICHTER", true, true, &Kennzeichen},
+    {"IstSportler", "ISTSPORTLER", true, true, &Kennzeichen},
     {"Art", "ART"},
-    {"IstVereinsAdresse", "ISTVEREINSADRESSE"},
-    {"IstStaffelleiter", "ISTSTAFFELLEITER"},
+    {"IstVereinsAdresse", "ISTVEREINSADRESSE", true, true, &Kennzeichen},
+    {"IstStaffelleiter", "ISTSTAFFELLEITER", true, true, &Kennzeichen},
     {"BDRLizenz", "BDRLIZENZ"},
 };
 
 const QList<Feld> Spiel = {
     {"Spielname", "SPIELNAME"},
-    {"Reihenfolge", "REIHENFOLGE", false},
+    {"Reihenfolge", "REIHENFOLGE", false, true, &Ganzzahl},
     {"Mannschaft1", "MANNSCHAFT1"},
     {"Mannschaft2", "MANNSCHAFT2"},
-    {"Tore1", "TORE1"},
-    {"Tore2", "TORE2"},
-    {"Gespielt", "GESPIELT", true, false},
+    {"Tore1", "TORE1", true, true, &Tore},
+    {"Tore2", "TORE2", true, true, &Tore},
+    {"Gespielt", "GESPIELT", true, false, &Gespielt},
     {"Art", "ART"},
     {"Spieltag", "SPIELTAG"},
     {"Spielort", "SPIELTAG2"},
-    {"Nichtanwesend1", "NICHTANWESEND1", true, false},
-    {"Nichtanwesend2", "NICHTANWESEND2", true, false},
+    {"Nichtanwesend1", "NICHTANWESEND1", true, false, &Kennzeichen},
+    {"Nichtanwesend2", "NICHTANWESEND2", true, false, &Kennzeichen},
 };
 
 const QList<Feld> Kommissaer = {
@@ -102,6 +153,33 @@ bool istWettbewerbsdatei(const xml::Document& dokument)
 {
     const xml::Node w = dokument.root();
     return !w.isNull() && w.name() == Wurzel && w.prefix().isEmpty();
+}
+
+const Feld& feld(const QList<Feld>& satz, const char* element)
+{
+    for (const Feld& f : satz)
+        if (qstrcmp(f.element, element) == 0)
+            return f;
+    throw std::logic_error(std::string("Kein Element ") + element);
+}
+
+QString ausserhalb(const Feld& feld, const QString& text)
+{
+    const Wertebereich* w = feld.werte;
+    if (!w || w->texte.contains(text))
+        return {};
+    if (w->zahl != Z::Keine)
+        if (const std::optional<qint64> n = ganzzahl(text); n && (w->zahl == Z::Ganz || *n >= 0))
+            return {};
+    return QStringLiteral("%1 enthält '%2' statt %3.").arg(QLatin1String(feld.element), text, QString::fromUtf8(w->statt));
+}
+
+QString zuSpeichern(const Feld& feld, const QString& text)
+{
+    if (feld.werte && feld.werte->zahl != Z::Keine && ausserhalb(feld, text).isEmpty())
+        if (const std::optional<qint64> n = ganzzahl(text))
+            return QString::number(*n);
+    return text;
 }
 
 xml::Node kind(const xml::Node& eltern, const QString& name) { return eltern.firstElement(name); }

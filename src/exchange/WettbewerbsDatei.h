@@ -16,12 +16,16 @@ inline const QString XsiNamensraum = QStringLiteral("http://www.w3.org/2001/XMLS
 inline const QString Hauptversion = QStringLiteral("1");
 inline const QString Nebenversion = QStringLiteral("2");
 
+// The texts an element may hold (defined with the records below).
+struct Wertebereich;
+
 // One element of a record and the column of the local database that holds it.
 struct Feld {
     const char* element;
     const char* spalte;
-    bool getrimmt = true; // the export trims the value before writing it
-    bool gelesen = true;  // the import reads it
+    bool getrimmt = true;                // the export trims the value before writing it
+    bool gelesen = true;                 // the import reads it
+    const Wertebereich* werte = nullptr; // the value set the format holds it to; none: any text
 };
 
 // Children of each record, in the export's order.
@@ -38,6 +42,18 @@ extern const QList<Feld> WettbewerbsdatenNurGelesen;
 
 // The import takes a document only with exactly this root: the name, no prefix.
 bool istWettbewerbsdatei(const xml::Document& dokument);
+
+// The element of that name in the record's list (which must hold it).
+const Feld& feld(const QList<Feld>& satz, const char* element);
+
+// Why the text lies outside the element's value set, as "<element> enthält '<text>' statt ...";
+// empty when it lies inside (or the element takes any text).
+QString ausserhalb(const Feld& feld, const QString& text);
+
+// The text the import stores for an element: a number in plain decimal form, as the database's
+// integer columns take it (the format also allows a sign "+", leading zeros and line breaks
+// around it); every other text as read.
+QString zuSpeichern(const Feld& feld, const QString& text);
 
 // Text of the first child of that name; empty when there is none.
 QString wert(const xml::Node& eltern, const QString& name);

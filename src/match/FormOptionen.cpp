@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QStyle>
 
 #include "Anwendungsfehler.h"
@@ -84,6 +85,10 @@ void TFormOptionen::SetItemIndex(int index)
 void TFormOptionen::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // Once per showing: a restore from the taskbar must not replace the typed address, which OK
+    // would then store.
+    if (e->spontaneous())
+        return;
     abgesichert(this, [this] { FormActivate(); });
 }
 
