@@ -73,7 +73,12 @@ bool vergleiche(XServer& x, Programmstart q, Programmstart m, const QRect& berei
                          a.ms, b.ms);
             return false;
         }
-        if (lauf > 0) {
+        if (lauf == 0) {
+            bildAblegen(q.endInhalt, bereich.size(), QStringLiteral("quendal %1").arg(QLatin1String(fall).trimmed()));
+            bildAblegen(m.endInhalt, bereich.size(), QStringLiteral("minimal %1").arg(QLatin1String(fall).trimmed()));
+            if (!q.meldung.isEmpty())
+                bildAblegen(q.meldungsInhalt, q.meldungsGroesse, QStringLiteral("quendal message"));
+        } else {
             qs.push_back(a.ms);
             ms.push_back(b.ms);
             meldung.push_back(a.meldungMs);
@@ -117,7 +122,7 @@ int main(int argc, char** argv)
     const auto programm = [&](const QString& pfad, const QStringList& args, const char* ton, const QString& meldung) {
         QProcessEnvironment env = x.umgebung();
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QString::fromLatin1(ton));
-        return Programmstart{pfad, args, env, meldung, {}, {}};
+        return Programmstart{pfad, args, env, meldung};
     };
     const auto quendalMit = [&](bool ton) {
         return programm(quendal, {}, ton ? "dummy" : "keiner", ton ? QString() : QStringLiteral("Velmar   ---   Meldung"));

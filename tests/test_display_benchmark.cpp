@@ -195,8 +195,8 @@ int main(int argc, char** argv)
 
     // --- 1. the start ---
     {
-        Programmstart s{sorvane, {}, env, {}, {}, {}};
-        Programmstart m{minimal, {QStringLiteral("--uhr")}, env, {}, {}, {}};
+        Programmstart s{sorvane, {}, env};
+        Programmstart m{minimal, {QStringLiteral("--uhr")}, env};
         std::vector<double> ss, ms;
         double aufnahme = 0;
         for (int lauf = 0; lauf <= kPaare; ++lauf) {
@@ -207,7 +207,10 @@ int main(int argc, char** argv)
                              b.ms);
                 return 1;
             }
-            if (lauf > 0) {
+            if (lauf == 0) {
+                bildAblegen(s.endInhalt, schirm.size(), QStringLiteral("sorvane start"));
+                bildAblegen(m.endInhalt, schirm.size(), QStringLiteral("minimal clock start"));
+            } else {
                 ss.push_back(a.ms);
                 ms.push_back(b.ms);
             }
@@ -227,7 +230,7 @@ int main(int argc, char** argv)
     // --- 2. a goal: commit of TOR1 in another process to changed pixels, and to a listener ---
     QProcess anzeige;
     {
-        Programmstart s{sorvane, {}, env, {}, {}, {}};
+        Programmstart s{sorvane, {}, env};
         if (s.miss(x, schirm, &anzeige).ms < 0) {
             std::fprintf(stderr, "the display did not settle\n");
             return 1;

@@ -1,6 +1,8 @@
 #include "Programmstart.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 #include "Pixelwaechter.h"
 #include "XServer.h"
@@ -21,7 +23,9 @@ Programmstart::Ergebnis Programmstart::miss(XServer& x, const QRect& bereich, QP
         unsigned fenster = 0;
         gut = x.warteAufFenster(meldung, 30000, &fenster) != 0;
         if (gut) {
-            Pixelwaechter m(x, x.rechteck(fenster));
+            const QRect ort = x.rechteck(fenster);
+            meldungsGroesse = ort.size();
+            Pixelwaechter m(x, ort);
             const bool lernen = meldungsInhalt.isEmpty();
             const qint64 gezeigt = m.bisEndgueltig(meldungsInhalt, lernen ? 1000 : 0, 20000);
             if (lernen)
@@ -43,6 +47,17 @@ Programmstart::Ergebnis Programmstart::miss(XServer& x, const QRect& bereich, QP
     if (!laufend)
         beende(proc);
     return e;
+}
+
+void bildAblegen(const QByteArray& inhalt, const QSize& groesse, const QString& name)
+{
+    const QString ordner = qEnvironmentVariable("QUENDAL_BENCH_BILDER");
+    if (ordner.isEmpty() || inhalt.size() != qsizetype(groesse.width()) * groesse.height() * 4)
+        return;
+    // 24-bit screens deliver 32 bits a pixel, blue first: Qt's RGB32 on this machine.
+    const QImage bild(reinterpret_cast<const uchar*>(inhalt.constData()), groesse.width(), groesse.height(),
+                      groesse.width() * 4, QImage::Format_RGB32);
+    bild.save(QDir(ordner).filePath(name + QStringLiteral(".png")));
 }
 
 void beende(QProcess& p)

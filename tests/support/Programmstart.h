@@ -11,6 +11,11 @@
 class XServer;
 
 struct Programmstart {
+    Programmstart(QString p, QStringList a, QProcessEnvironment u, QString m = {})
+        : pfad(std::move(p)), argumente(std::move(a)), umgebung(std::move(u)), meldung(std::move(m))
+    {
+    }
+
     QString pfad;
     QStringList argumente;
     QProcessEnvironment umgebung;
@@ -19,6 +24,7 @@ struct Programmstart {
     QString meldung;
     // Learned in the first run, which waits until nothing changes for 3 s (the message: 1 s).
     QByteArray endInhalt, meldungsInhalt;
+    QSize meldungsGroesse;
 
     struct Ergebnis {
         double ms = -1;        // process start until the region holds its final content
@@ -28,6 +34,10 @@ struct Programmstart {
     // in `laufend` when that is given. ms stays -1 when the final content did not come.
     Ergebnis miss(XServer& x, const QRect& bereich, QProcess* laufend = nullptr);
 };
+
+// Saves a region's grabbed content as a PNG picture, to look at what a benchmark watched, when
+// the environment names a folder in QUENDAL_BENCH_BILDER; `name` without extension.
+void bildAblegen(const QByteArray& inhalt, const QSize& groesse, const QString& name);
 
 // Ends a started program (SIGTERM, then SIGKILL).
 void beende(QProcess& p);
