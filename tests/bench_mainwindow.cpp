@@ -1,20 +1,22 @@
-// Benchmark, not a test: Quendal's start until the match list is filled, against a minimal Qt
-// Widgets program with a table of as many rows started the same way in the same run, with 6 and
-// with 5,000 matches; and, in this process, starts and re-reads of a 500-match list.
+// Benchmark, not a test: Quendal's start until the match list is on the screen, against a minimal
+// Qt Widgets program with a table of as many rows at the same place (bench_minimal), started the
+// same way in the same run, in turns: with 6 matches (sound available, and without sound: the
+// start's message answered), and with 5,000; and, in this process, starts and re-reads of a
+// 500-match list.
 //
-// The start is timed from the process start to the mapping of the window that each program opens
-// right after its list is filled (Quendal's live-upload question), on a private X server, watched
-// by a connection of our own. Both programs run as installed: without debug information.
+// The start is timed from the process start until the pixels of the list's region on a private
+// X server hold their final content (the grid with its rows, and the question each program asks
+// over it): the region is grabbed again and again through a connection of our own; its final
+// content is learned in a first run that waits until nothing changes for 3 s. Both programs run
+// as installed: without debug information.
 // Usage: bench_mainwindow [--mit-debug] [QUENDAL_PROGRAM]   (default: the program of this build;
 // --mit-debug runs the programs as built, with their debug information)
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QLayout>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -22,18 +24,16 @@
 #include "DialogAnswer.h"
 #include "FormQuendal.h"
 #include "Median.h"
+#include "Programmstart.h"
+#include "ScrollDBGrid.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 #include "XServer.h"
 
 namespace {
 
-constexpr int kLaeufe = 7;
-
-qint64 jetztNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+constexpr int kPaare = 9;
+constexpr int kBreite = 1920, kHoehe = 1080;
 
 // Matches 7 to `bis` added to the sample's six.
 void spieleBis(int bis)
@@ -48,55 +48,48 @@ void spieleBis(int bis)
                                                   .arg(bis));
 }
 
-// A copy as the setup installs it: without debug information.
-QString installiert(const QString& programm, const QString& ordner)
+// Where the match list lies on a screen kBreite pixels wide: the window's own layout, taken from a
+// main window made in this process (maximised without a window manager, it lies at 0,0).
+QRect listenOrt()
 {
-    const QString ziel = ordner + QLatin1Char('/') + QFileInfo(programm).fileName();
-    QProcess install;
-    install.start(QStringLiteral("install"), {QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("755"), programm, ziel});
-    install.waitForFinished(60000);
-    return install.exitCode() == 0 ? ziel : QString();
+    quendal::TFormQuendal form;
+    form.SetzeLayout(kBreite);
+    form.resize(kBreite, kHoehe);
+    form.layout()->activate();
+    return {form.DBGridSpiele->mapTo(&form, QPoint(0, 0)), form.DBGridSpiele->size()};
 }
 
-// Milliseconds from the process start until the window `fenster` is mapped; -1 when it is not.
-double start(XServer& x, const QString& programm, const QStringList& argumente, const QString& fenster)
-{
-    QProcess p;
-    p.setProcessEnvironment(x.umgebung());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    x.beobachten();
-    const qint64 t0 = jetztNs();
-    p.start(programm, argumente);
-    const qint64 t1 = x.warteAufFenster(fenster, 60000);
-    p.terminate();
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    return t1 ? double(t1 - t0) / 1e6 : -1.0;
-}
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// Quendal and the minimal program in turns, a warm-up each first; the medians and their ratio.
-bool vergleiche(XServer& x, const QString& quendal, const QString& minimal, int spiele)
+// The two programs in turns, a learning run each first; the medians and their ratio.
+bool vergleiche(XServer& x, Programmstart q, Programmstart m, const QRect& bereich, const char* fall)
 {
-    std::vector<double> q, m;
-    for (int lauf = 0; lauf <= kLaeufe; ++lauf) {
-        const double a = start(x, quendal, {}, QStringLiteral("Live-Upload "));
-        const double b = start(x, minimal, {QString::number(spiele)}, QStringLiteral("Frage "));
-        if (a < 0 || b < 0) {
-            std::fprintf(stderr, "a window did not appear (Quendal %.1f, minimal %.1f)\n", a, b);
+    std::vector<double> qs, ms, meldung;
+    for (int lauf = 0; lauf <= kPaare; ++lauf) {
+        const Programmstart::Ergebnis a = q.miss(x, bereich);
+        const Programmstart::Ergebnis b = m.miss(x, bereich);
+        if (a.ms < 0 || b.ms < 0) {
+            std::fprintf(stderr, "%s: the list did not reach its final content (Quendal %.1f ms, minimal %.1f ms)\n", fall,
+                         a.ms, b.ms);
             return false;
         }
-        if (lauf > 0) {
-            q.push_back(a);
-            m.push_back(b);
+        if (lauf == 0) {
+            bildAblegen(q.endInhalt, bereich.size(), QStringLiteral("quendal %1").arg(QLatin1String(fall).trimmed()));
+            bildAblegen(m.endInhalt, bereich.size(), QStringLiteral("minimal %1").arg(QLatin1String(fall).trimmed()));
+            if (!q.meldung.isEmpty())
+                bildAblegen(q.meldungsInhalt, q.meldungsGroesse, QStringLiteral("quendal message"));
+        } else {
+            qs.push_back(a.ms);
+            ms.push_back(b.ms);
+            meldung.push_back(a.meldungMs);
         }
     }
-    std::printf("start -> list filled, %5d matches: Quendal median %7.1f ms (min %7.1f), minimal Qt table median %7.1f ms "
-                "(min %7.1f), ratio %.2f (goal <= 2)\n",
-                spiele, median(q), *std::min_element(q.begin(), q.end()), median(m), *std::min_element(m.begin(), m.end()),
-                median(q) / median(m));
+    std::printf("start -> list on the screen, %s: Quendal median %7.1f ms (min %7.1f), minimal Qt table median %7.1f ms "
+                "(min %7.1f), ratio %.2f (%d pairs)\n",
+                fall, median(qs), minimum(qs), median(ms), minimum(ms), median(qs) / median(ms), kPaare);
+    if (!q.meldung.isEmpty())
+        std::printf("    the message \"%s\" fully painted %.1f ms after the start (median), answered at once with Esc\n",
+                    qPrintable(q.meldung), median(meldung));
     std::fflush(stdout);
     return true;
 }
@@ -110,6 +103,7 @@ int main(int argc, char** argv)
     auto& inst = TestInstallation::instance();
     inst.isqlFile(QStringLiteral("sample.sql"));
     TestConnection c;
+    quendal::TFormQuendal::ProgrammEnde = [] {};
 
     // --- the programs' start against the minimal program ---
     QStringList argumente = app.arguments().mid(1);
@@ -119,17 +113,40 @@ int main(int argc, char** argv)
     const QString quendal = mitDebug ? gebaut : installiert(gebaut, programme.path());
     const QString minimal = mitDebug ? QStringLiteral(MINIMAL_PROGRAMM) : installiert(QStringLiteral(MINIMAL_PROGRAMM), programme.path());
     std::printf("programs %s\n", mitDebug ? "as built, with debug information" : "as installed, without debug information");
-    XServer x(QStringLiteral("1920x1080x24"));
+    XServer x(QStringLiteral("%1x%2x24").arg(kBreite).arg(kHoehe));
     const bool mitX = !x.display().isEmpty() && !quendal.isEmpty() && !minimal.isEmpty();
-    if (!mitX)
+    // The grid, and a few pixels of the window around it.
+    const QRect liste = listenOrt();
+    const QRect bereich = liste.adjusted(-8, -8, 8, 8) & QRect(0, 0, kBreite, kHoehe);
+    // SDL_AUDIODRIVER=dummy: a sound device is there; an unknown driver: none, and the start says so.
+    const auto programm = [&](const QString& pfad, const QStringList& args, const char* ton, const QString& meldung) {
+        QProcessEnvironment env = x.umgebung();
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QString::fromLatin1(ton));
+        return Programmstart{pfad, args, env, meldung};
+    };
+    const auto quendalMit = [&](bool ton) {
+        return programm(quendal, {}, ton ? "dummy" : "keiner", ton ? QString() : QStringLiteral("Velmar   ---   Meldung"));
+    };
+    const auto minimalMit = [&](int zeilen) {
+        return programm(minimal,
+                        {QString::number(zeilen), QString::number(liste.x()), QString::number(liste.y()),
+                         QString::number(liste.width()), QString::number(liste.height())},
+                        "dummy", {});
+    };
+    if (!mitX) {
         std::printf("start comparison skipped: Xvfb is needed\n");
-    else if (!vergleiche(x, quendal, minimal, 6))
-        return 1;
+    } else {
+        std::printf("list region %d,%d %dx%d on a %dx%d screen\n", bereich.x(), bereich.y(), bereich.width(),
+                    bereich.height(), kBreite, kHoehe);
+        if (!vergleiche(x, quendalMit(true), minimalMit(6), bereich, "    6 matches, sound available"))
+            return 1;
+        if (!vergleiche(x, quendalMit(false), minimalMit(6), bereich, "    6 matches, no sound (message)"))
+            return 1;
+    }
 
     // --- in this process: 500 matches ---
     spieleBis(500);
     std::printf("matches: %s\n", qPrintable(c.scalar(QStringLiteral("select count(*) from SPIELE"))));
-    quendal::TFormQuendal::ProgrammEnde = [] {};
 
     std::vector<double> starts;
     for (int i = 0; i < 10; ++i) {
@@ -138,7 +155,8 @@ int main(int argc, char** argv)
         double filled = 0;
         auto form = std::make_unique<quendal::TFormQuendal>();
         TDMQuendal dm;
-        // The question comes right after the list is filled: that is the moment we measure.
+        // The question comes right after the list is filled (not yet painted): that is the moment
+        // measured here, without a screen.
         answerNextDialog([&](QWidget* w) {
             filled = double(t.nsecsElapsed()) / 1e6;
             w->close();
@@ -146,8 +164,8 @@ int main(int argc, char** argv)
         form->FormActivate();
         starts.push_back(filled);
     }
-    std::printf("start until the match list is filled (500 matches, in this process): median %.1f ms, min %.1f ms\n",
-                median(starts), *std::min_element(starts.begin(), starts.end()));
+    std::printf("start until the match list is filled (500 matches, in this process, no baseline): median %.1f ms, min %.1f ms\n",
+                median(starts), minimum(starts));
 
     {
         auto form = std::make_unique<quendal::TFormQuendal>();
@@ -163,15 +181,15 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             rereads.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        std::printf("re-read of the 500-match list incl. grid reset: median %.2f ms, max %.2f ms\n", median(rereads),
-                    *std::max_element(rereads.begin(), rereads.end()));
+        std::printf("re-read of the 500-match list incl. grid reset (in this process, no baseline): median %.2f ms, max %.2f ms\n",
+                    median(rereads), *std::max_element(rereads.begin(), rereads.end()));
     }
     c.db.Close();
 
     // --- 5,000 matches ---
     if (mitX) {
         spieleBis(5000);
-        if (!vergleiche(x, quendal, minimal, 5000))
+        if (!vergleiche(x, quendalMit(true), minimalMit(5000), bereich, "5,000 matches, sound available"))
             return 1;
     }
     return 0;

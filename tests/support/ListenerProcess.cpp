@@ -6,11 +6,12 @@
 
 #include "TestDatabase.h"
 
-ListenerProcess::ListenerProcess(const QStringList& events)
+ListenerProcess::ListenerProcess(const QStringList& events, bool mitZeit)
 {
     auto& inst = TestInstallation::instance();
+    const QStringList zeit = mitZeit ? QStringList{QStringLiteral("--zeit")} : QStringList{};
     m_proc.start(QStringLiteral(QUENDAL_BINARY_DIR "/tests/support/event_listener"),
-                 QStringList{inst.databaseFile(), QStringLiteral("SYSDBA"), inst.password()} + events);
+                 zeit + QStringList{inst.databaseFile(), QStringLiteral("SYSDBA"), inst.password()} + events);
     QElapsedTimer t;
     t.start();
     while (!m_buf.contains("READY\n") && t.elapsed() < 10000) {

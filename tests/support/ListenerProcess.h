@@ -6,7 +6,8 @@
 class ListenerProcess {
 public:
     // Starts the listener on the test installation's database and waits until it is registered.
-    explicit ListenerProcess(const QStringList& events);
+    // With `mitZeit` each received line is "NAME NANOSECONDS", the steady clock at the arrival.
+    explicit ListenerProcess(const QStringList& events, bool mitZeit = false);
     ~ListenerProcess();
 
     // Waits until `count` events in all have arrived (or the time is up) and returns them in order.

@@ -2,19 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <chrono>
 #include <cstdlib>
 #include <poll.h>
 #include <xcb/xcb.h>
-
-namespace {
-
-qint64 jetztNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
 
 XServer::XServer(const QString& bildschirm)
 {
@@ -91,7 +81,7 @@ QString XServer::fensterName(unsigned fenster)
     return name;
 }
 
-qint64 XServer::warteAufFenster(const QString& name, int timeoutMs)
+qint64 XServer::warteAufFenster(const QString& name, int timeoutMs, unsigned* fenster)
 {
     if (!m_xcb || xcb_connection_has_error(m_xcb))
         return 0;
@@ -102,8 +92,11 @@ qint64 XServer::warteAufFenster(const QString& name, int timeoutMs)
             const bool gezeigt = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
             const xcb_window_t w = gezeigt ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
             std::free(e);
-            if (gezeigt && fensterName(w) == name)
+            if (gezeigt && fensterName(w) == name) {
+                if (fenster)
+                    *fenster = w;
                 return t;
+            }
         }
         const qint64 rest = (ende - jetztNs()) / 1000000;
         if (rest <= 0)
@@ -111,6 +104,57 @@ qint64 XServer::warteAufFenster(const QString& name, int timeoutMs)
         pollfd p{xcb_get_file_descriptor(m_xcb), POLLIN, 0};
         ::poll(&p, 1, int(rest));
     }
+}
+
+QRect XServer::rechteck(unsigned fenster)
+{
+    if (!m_xcb)
+        beobachten();
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, fenster), nullptr);
+    if (!g)
+        return {};
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data;
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(m_xcb, xcb_translate_coordinates(m_xcb, fenster, s->root, 0, 0), nullptr);
+    const QRect r = t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+    std::free(t);
+    std::free(g);
+    return r;
+}
+
+void XServer::taste(unsigned fenster, unsigned keysym)
+{
+    if (!m_xcb)
+        beobachten();
+    // The key code the server's keyboard map gives the symbol.
+    const xcb_setup_t* setup = xcb_get_setup(m_xcb);
+    const int erster = setup->min_keycode, anzahl = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* m = xcb_get_keyboard_mapping_reply(
+        m_xcb, xcb_get_keyboard_mapping(m_xcb, xcb_keycode_t(erster), uint8_t(anzahl)), nullptr);
+    if (!m)
+        return;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(m);
+    xcb_keycode_t code = 0;
+    for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(m) && !code; ++i)
+        if (syms[i] == keysym)
+            code = xcb_keycode_t(erster + i / m->keysyms_per_keycode);
+    std::free(m);
+    if (!code)
+        return;
+    xcb_screen_t* s = xcb_setup_roots_iterator(setup).data;
+    for (const uint8_t art : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t e{};
+        e.response_type = art;
+        e.detail = code;
+        e.time = XCB_CURRENT_TIME;
+        e.root = s->root;
+        e.event = fenster;
+        e.child = XCB_NONE;
+        e.same_screen = 1;
+        const uint32_t maske = art == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_send_event(m_xcb, 0, fenster, maske, reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(m_xcb);
 }
 
 QByteArray XServer::pixel(const QRect& r)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Uhr.h"
+
 struct xcb_connection_t;
 
 class XServer {
@@ -24,9 +26,15 @@ public:
     QStringList fensterNamen() const;
 
     // Waits, event-driven, until a top-level window with this name is mapped; the steady-clock
-    // nanoseconds of its arrival, or 0 when the time is up. Watching starts with beobachten().
+    // nanoseconds of its arrival, or 0 when the time is up; `fenster` receives its id. Watching
+    // starts with beobachten().
     void beobachten();
-    qint64 warteAufFenster(const QString& name, int timeoutMs);
+    qint64 warteAufFenster(const QString& name, int timeoutMs, unsigned* fenster = nullptr);
+    // Where a window lies on the screen (without a window manager: its own geometry).
+    QRect rechteck(unsigned fenster);
+    // A key pressed and released on a window, as the keyboard would send it (keysym, e.g. 0xff0d
+    // for Return).
+    void taste(unsigned fenster, unsigned keysym);
 
     // The pixels of a rectangle of the root window, for comparing.
     QByteArray pixel(const QRect& r);
