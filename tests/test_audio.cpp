@@ -1,14 +1,19 @@
 // Sound output on SDL's dummy driver (which consumes sound at the real rate): the formats a stored
 // sound may have, sounds that cannot be decoded, and playing again from the start.
 #include <QFile>
+#include <QStringList>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "Audio.h"
+#include "Bibliothek.h"
 #include "Klaenge.h"
 #include "Geladen.h"
+#include "WarningCapture.h"
 
 namespace {
 
@@ -79,6 +84,49 @@ TEST(AudioBibliothek, LoadedOnlyWhenFirstNeeded)
             std::_Exit(vorher && gestartet && dekodiert ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "vorher 1 gestartet 1 dekodiert 1");
+}
+
+TEST(Bibliothek, AMissingLibraryOrFunctionIsLoggedWithTheLoadersReason)
+{
+    // The reasons the loader itself gives for the same names, asked directly.
+    dlopen("libquendal-gibt-es-nicht.so.0", RTLD_NOW | RTLD_LOCAL);
+    const QString ohneDatei = QString::fromLocal8Bit(dlerror());
+    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(libc, nullptr);
+    dlerror();
+    dlsym(libc, "quendal_gibt_es_nicht");
+    const QString ohneFunktion = QString::fromLocal8Bit(dlerror());
+    ASSERT_FALSE(ohneDatei.isEmpty());
+    ASSERT_FALSE(ohneFunktion.isEmpty());
+
+    struct Fall {
+        const char* name;
+        std::function<bool()> laden;
+        QString warnung;
+    };
+    const Fall faelle[] = {
+        {"library file missing", [] { return platform::oeffne("libquendal-gibt-es-nicht.so.0") != nullptr; },
+         QStringLiteral("Die Bibliothek libquendal-gibt-es-nicht.so.0 kann nicht geladen werden: ") + ohneDatei},
+        {"function missing",
+         [] {
+             void (*f)() = nullptr;
+             return platform::hole(platform::oeffne("libc.so.6"), "quendal_gibt_es_nicht", f);
+         },
+         QStringLiteral("Die Funktion quendal_gibt_es_nicht der Bibliothek fehlt: ") + ohneFunktion},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        WarningCapture warnungen;
+        EXPECT_FALSE(fall.laden());
+        const auto& m = WarningCapture::Messages();
+        EXPECT_EQ(QStringList(m.begin(), m.end()).join(QLatin1Char('\n')).toStdString(), fall.warnung.toStdString());
+    }
+    // A library and function that are there: nothing in the log.
+    WarningCapture warnungen;
+    int (*schreibe)(const char*) = nullptr;
+    EXPECT_TRUE(platform::hole(platform::oeffne("libc.so.6"), "puts", schreibe));
+    EXPECT_EQ(schreibe, reinterpret_cast<int (*)(const char*)>(dlsym(libc, "puts")));
+    EXPECT_TRUE(WarningCapture::Messages().empty());
 }
 
 TEST(AudioOhneGeraet, WithoutAnOpenDeviceNothingIsDecodedOrPlayed)

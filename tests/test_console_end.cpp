@@ -307,6 +307,7 @@ TEST_F(ConsoleEnd, AnOpenConsoleHoldsNoTransactionBackAndItsPrintStillSeesTheOpt
     oeffne("1", "0", "N", "");
     db.exec("update OPTIONEN set BLITZTABELLE = '1'");
     TIBDatabaseInfo info(&db.db);
+    const qint64 davor = info.NextTransaction();
     // A match's worth of stops: the console rewrites the court's row and announces each.
     for (int i = 0; i < 300; ++i) {
         f->MRest = 7 - (i / 60) % 8;
@@ -316,7 +317,9 @@ TEST_F(ConsoleEnd, AnOpenConsoleHoldsNoTransactionBackAndItsPrintStillSeesTheOpt
             f->SpielprotokollDruck->trigger();
     }
     const qint64 aeltester = info.OldestActive(), naechste = info.NextTransaction();
-    EXPECT_GT(naechste, 600) << "the rewrites ran in transactions of their own";
+    // Each stop clears the court's row, writes it anew and announces the stop, each committed on
+    // its own; held in one transaction, they would not have moved the counter.
+    EXPECT_GE(naechste - davor, 3 * 300) << "the rewrites ran in transactions of their own";
     EXPECT_GE(aeltester, naechste - 5) << "oldest active " << aeltester << ", next " << naechste;
     EXPECT_EQ(konsole::zeile(db).section('|', 0, 0), "3:0") << "the last rewrite is in the row";
     // Printed again after the rewrites, the options still say what they said at the opening.

@@ -13,6 +13,7 @@
 #include "Dialogs.h"
 #include "FormFehler.h"
 #include "FormLoeschAbfrage.h"
+#include "Pixel.h"
 #include "ScrollDBGrid.h"
 
 namespace {
@@ -127,19 +128,6 @@ TEST(FormFehler, ZeigeSetsCaptionTextColourAndIsAnswerable)
 
 // A competition name as a hostile central database could send it.
 const QString kMarkup = QStringLiteral("<b style=\"color:red;font-size:60px\">ABGESAGT</b>");
-
-// True when the widget shows anything red (markup above would).
-bool zeigtRot(QWidget* w)
-{
-    const QImage img = w->grab().toImage();
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
-                return true;
-        }
-    return false;
-}
 
 TEST(Meldungen, TextFromOutsideIsShownLiterallyNeverAsMarkup)
 {

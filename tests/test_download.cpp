@@ -28,6 +28,7 @@
 
 #include "ConsoleFixture.h"
 #include "DMQuendal.h"
+#include "Datei.h"
 #include "DialogAnswer.h"
 #include "Dialogs.h"
 #include "DialogRecorder.h"
@@ -60,12 +61,6 @@ const QString kVersion = kMeldung + QStringLiteral("Die Version des Programms pa
 const QString kUpload = QStringLiteral("QuendalErgebnisse Upload   ---   Meldung | ");
 const QString kCodePasstNicht = kUpload + QStringLiteral("Daten konnten NICHT hochgeladen werden: Code passt NICHT!");
 const QString kVorhanden = QStringLiteral("Download   ---   Meldung | Vorhandene Daten müssen erst gelöscht werden!");
-
-QByteArray lies(const QString& pfad)
-{
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray probeDatei() { return lies(QStringLiteral(QUENDAL_SOURCE_DIR "/db/probewettbewerb.xml")); }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DMQuendal.h"
+#include "Datei.h"
 #include "DialogRecorder.h"
 #include "FifoTrap.h"
 #include "FormWettbewerbImport.h"
@@ -27,12 +28,6 @@ const QString kImportiert = QStringLiteral("Wettbewerb Importieren - Meldung | T
 const QString kKeineDatei = QStringLiteral("Wettbewerb Importieren - Meldung | Keine Wettbewerbsdatei");
 const QString kKlasse =
     QStringLiteral("Wettbewerb Importieren - Meldung | Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!");
-
-QByteArray lies(const QString& pfad)
-{
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void schreibe(const QString& pfad, const QByteArray& inhalt)
 {

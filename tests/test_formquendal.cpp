@@ -4,19 +4,23 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 #include "DMQuendal.h"
+#include "Datei.h"
 #include "DialogAnswer.h"
 #include "FormQuendal.h"
+#include "Pixel.h"
 #include "ProcessUtils.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -95,8 +99,14 @@ TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
     const QString versionen =
         QStringLiteral("select REIHENFOLGE || '=' || RDB$RECORD_VERSION from SPIELE order by REIHENFOLGE");
     const QStringList vorher = c.rows(versionen);
-    QElapsedTimer t;
-    t.start();
+    // The installation's server runs already: a launcher started now would write its own pid
+    // into server.pid. Watched from before the start, so that no write can pass unseen.
+    const QString pidDatei = TestInstallation::instance().folder() + QStringLiteral("firebird/server.pid");
+    const QByteArray serverPid = lies(pidDatei);
+    ASSERT_FALSE(serverPid.isEmpty());
+    QFileSystemWatcher waechter({pidDatei});
+    bool geschrieben = false;
+    QObject::connect(&waechter, &QFileSystemWatcher::fileChanged, [&] { geschrieben = true; });
     auto f = start();
     EXPECT_EQ(ends, 0);
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE where GESPIELT is distinct from 'N'")), "0");
@@ -114,8 +124,10 @@ TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
     EXPECT_EQ(f->IBQSpielleiter->RecordCount(), 2);
     EXPECT_TRUE(f->BitBtnSpielen->isEnabled());
     EXPECT_TRUE(f->isVisible());
-    // With a database server process already running nothing is started and there is no pause.
-    EXPECT_LT(t.elapsed(), 2000);
+    // With the installation's server already running nothing is started: a launcher would have
+    // written server.pid within moments of its start.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return geschrieben; }, 1000)) << "a server launcher was started";
+    EXPECT_EQ(lies(pidDatei), serverPid);
 }
 
 // The list follows the match order, a match without a number first, whatever order the rows were
@@ -148,7 +160,9 @@ TEST_F(MainWindow, TheHeaderShowsTheCompetitionNameAsTextNeverAsMarkup)
     c.exec(QStringLiteral("update WETTBEWERB set WETTBEWERBSNAME = :n"), {{"n", markup}});
     auto f = start();
     c.exec(QStringLiteral("update WETTBEWERB set WETTBEWERBSNAME = :n"), {{"n", vorher}});
-    EXPECT_EQ(f->STWettbewerb->text(), markup);
+    // Drawn as the header stands: the name in black letters, nothing red as the markup would be.
+    EXPECT_GT(dunklePixel(f->STWettbewerb), 0) << "the name is not drawn";
+    EXPECT_FALSE(zeigtRot(f->STWettbewerb)) << "shown as markup";
     for (QLabel* l : {f->STWettbewerb, f->StDatum, f->StOrt, f->LUploadAnzeige})
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
 }

@@ -1,4 +1,5 @@
-// The stateless helpers both programs share: versions, processes, the installation's settings.
+// The stateless helpers both programs share: versions, processes, the installation's settings,
+// files replaced in one step.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,18 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "Datei.h"
+#include "Dateien.h"
 
 #include "Installation.h"
 #include "ProcessUtils.h"
@@ -133,6 +145,138 @@ TEST(DateiVersion, AFileWithoutARecordHasNoVersionString)
     EXPECT_EQ(FileVersionToString(plain), "");
     EXPECT_EQ(FileVersionToString(dir.filePath("missing")), "");
     EXPECT_THROW(CompareFileVersion(FileVersionToString(plain), "1.0.0.0"), std::runtime_error);
+}
+
+TEST(DateiVersion, AFileThatCannotBeReadEndsTheSearchWithNoVersion)
+{
+    // It opens and has a size, but every read fails: the loopback device has no speed.
+    const QString unlesbar = QStringLiteral("/sys/class/net/lo/speed");
+    {
+        QFile f(unlesbar);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_GT(f.size(), 0);
+        ASSERT_TRUE(f.read(64).isEmpty());
+        ASSERT_FALSE(f.atEnd()) << "a read error before the end";
+    }
+    // In a process of its own with a time bound, so that a search that never ends fails the test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            const bool ohne = !GetBuildInfo(unlesbar).valid && FileVersionToString(unlesbar).isEmpty();
+            std::fprintf(stderr, "ohne Version %d\n", ohne);
+            std::_Exit(ohne ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "ohne Version 1");
+}
+
+// Pages of a file in the page cache, and how many of them are not yet on disk (cachestat).
+struct Seiten {
+    quint64 imSpeicher = 0;
+    quint64 ungeschrieben = 0;
+};
+
+std::optional<Seiten> seiten(const QString& pfad)
+{
+#ifndef SYS_cachestat
+    constexpr long SYS_cachestat = 451;
+#endif
+    struct {
+        quint64 anfang = 0, laenge = 0; // 0: to the end
+    } bereich;
+    struct {
+        quint64 cache, dirty, writeback, evicted, recently_evicted;
+    } stand{};
+    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const long r = ::syscall(SYS_cachestat, fd, &bereich, &stand, 0);
+    ::close(fd);
+    if (r != 0)
+        return std::nullopt;
+    return Seiten{stand.cache, stand.dirty + stand.writeback};
+}
+
+void schreibeEinfach(const QString& pfad, const QByteArray& inhalt)
+{
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(inhalt), inhalt.size());
+}
+
+TEST(ErsetzeDatei, ReplacesWhatStandsThereInOneStepReadableByItsOwnerOnly)
+{
+    const QByteArray neu = QByteArray("<Ergebnisse/>\n").repeated(5000);
+    const QByteArray alt("alter Inhalt");
+    struct Fall {
+        const char* name;
+        // Lays out what stands at `ziel` beforehand; `daneben` is another file in the folder.
+        std::function<void(const QString& ziel, const QString& daneben)> vorher;
+    };
+    const Fall faelle[] = {
+        {"nothing", [](const QString&, const QString&) {}},
+        {"a file readable by all, with a second name",
+         [&](const QString& ziel, const QString& daneben) {
+             schreibeEinfach(ziel, alt);
+             ::chmod(QFile::encodeName(ziel).constData(), 0644);
+             ASSERT_EQ(::link(QFile::encodeName(ziel).constData(), QFile::encodeName(daneben).constData()), 0);
+         }},
+        {"a link to another file",
+         [&](const QString& ziel, const QString& daneben) {
+             schreibeEinfach(daneben, alt);
+             ASSERT_TRUE(QFile::link(daneben, ziel));
+         }},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        QTemporaryDir ordner;
+        const QString ziel = ordner.filePath(QStringLiteral("exportspielergebnisse.xml"));
+        const QString daneben = ordner.filePath(QStringLiteral("anderes.xml"));
+        fall.vorher(ziel, daneben);
+
+        ErsetzeDatei(ziel, neu);
+        EXPECT_EQ(lies(ziel), neu);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ziel).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        // The other name keeps the old content: replaced, never written through or truncated.
+        if (QFileInfo::exists(daneben))
+            EXPECT_EQ(lies(daneben), alt);
+        // No private file left beside it.
+        QStringList erwartet{QStringLiteral("exportspielergebnisse.xml")};
+        if (QFileInfo::exists(daneben))
+            erwartet.prepend(QStringLiteral("anderes.xml"));
+        const QStringList danach = QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        EXPECT_EQ(danach.join(' ').toStdString(), erwartet.join(' ').toStdString());
+    }
+}
+
+TEST(ErsetzeDatei, TheNewContentIsOnTheDiskWhenItReturns)
+{
+    QTemporaryDir ordner;
+    const QByteArray inhalt = QByteArray("<Spiel/>\n").repeated(20000);
+    // What this folder's file system shows: a file written plainly has pages not yet on disk,
+    // and none once flushed.
+    const QString probe = ordner.filePath(QStringLiteral("probe.xml"));
+    schreibeEinfach(probe, inhalt);
+    const auto ungeflusht = seiten(probe);
+    if (!ungeflusht || ungeflusht->ungeschrieben == 0)
+        GTEST_SKIP() << "the file system of " << ordner.path().toStdString() << " shows no pages waiting for the disk";
+    {
+        const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fsync(fd), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(seiten(probe)->ungeschrieben, 0u);
+
+    const QString ziel = ordner.filePath(QStringLiteral("download.xml"));
+    ErsetzeDatei(ziel, inhalt);
+    const auto s = seiten(ziel);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_GT(s->imSpeicher, 0u) << "the pages are still in the cache, so their state is seen";
+    EXPECT_EQ(s->ungeschrieben, 0u);
 }
 
 // A real process with a chosen image name: a copy of sleep.

@@ -1,6 +1,7 @@
 // The thread timer: worker lifetime, where and when ticks run, and that no tick
 // outlives a disable or the timer itself.
 #include "TMyThreadTimer.h"
+#include "WarningCapture.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -342,31 +343,6 @@ TEST_F(ThreadTimer, DisableThenEnableStartsANewWorkerAndDropsTheOldOnesTicks)
     EXPECT_TRUE(QTest::qWaitFor([&] { return calls > callsBefore; }, 2000));
     timer.SetEnabled(false);
 }
-
-// Collects qWarning output while a test runs.
-class WarningCapture
-{
-public:
-    WarningCapture() { FPrevious = qInstallMessageHandler(&WarningCapture::Handle); }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(FPrevious);
-        Messages().clear();
-    }
-    static std::vector<QString>& Messages()
-    {
-        static std::vector<QString> messages;
-        return messages;
-    }
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg)
-            Messages().push_back(text);
-    }
-    QtMessageHandler FPrevious = nullptr;
-};
 
 TEST_F(ThreadTimer, ThrowingHandlerIsReportedAndTheTimerKeepsTicking)
 {

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTemporaryFile>
 
-#include "AudioGeraete.h"
+#include "Audio.h"
 #include "Clock.h"
 #include "FormAnzeige.h"
 #include "Installation.h"
@@ -51,7 +51,7 @@ void TFormQuendal::SchreibeZeitEndeDatei()
 {
     MemoryStreamZeitEnde.clear();
     m_zeitEndeDatei.reset();
-    if (IBQOptionenVelmar->FieldIsNull(QStringLiteral("SPIELENDETONBLOB")) || AnzahlAusgabegeraete() <= 0)
+    if (IBQOptionenVelmar->FieldIsNull(QStringLiteral("SPIELENDETONBLOB")) || platform::audioOutputDevices() <= 0)
         return;
     MemoryStreamZeitEnde = IBQOptionenVelmar->FieldBytes(QStringLiteral("SPIELENDETONBLOB"));
     // A fresh name, created exclusively and readable by us only, in a folder of our own: nothing

@@ -4,7 +4,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <atomic>
 
@@ -29,7 +28,7 @@ const Sdl& sdl()
 {
     static const Sdl s = [] {
         Sdl r;
-        void* b = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        void* b = oeffne("libSDL2-2.0.so.0");
         r.geladen = hole(b, "SDL_InitSubSystem", r.InitSubSystem) && hole(b, "SDL_QuitSubSystem", r.QuitSubSystem) &&
                     hole(b, "SDL_GetNumAudioDevices", r.GetNumAudioDevices) &&
                     hole(b, "SDL_OpenAudioDevice", r.OpenAudioDevice) &&
@@ -61,7 +60,7 @@ const Mixer& mix()
 {
     static const Mixer m = [] {
         Mixer r;
-        void* b = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        void* b = oeffne("libSDL2_mixer-2.0.so.0");
         r.geladen = hole(b, "Mix_Init", r.Init) && hole(b, "Mix_Quit", r.Quit) &&
                     hole(b, "Mix_OpenAudioDevice", r.OpenAudioDevice) && hole(b, "Mix_CloseAudio", r.CloseAudio) &&
                     hole(b, "Mix_AllocateChannels", r.AllocateChannels) && hole(b, "Mix_LoadWAV_RW", r.LoadWAV_RW) &&
@@ -97,12 +96,12 @@ void zaehle(int, void*, int len, void*) { g_gespielt += Uint32(len); }
 // 16-bit stereo at the given rate, as the mixer plays it.
 SDL_AudioSpec stereo(int frequenz, Uint16 samples)
 {
-    SDL_AudioSpec spec{};
-    spec.freq = frequenz;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = 2;
-    spec.samples = samples;
-    return spec;
+    SDL_AudioSpec ausgabeFormat{};
+    ausgabeFormat.freq = frequenz;
+    ausgabeFormat.format = AUDIO_S16SYS;
+    ausgabeFormat.channels = 2;
+    ausgabeFormat.samples = samples;
+    return ausgabeFormat;
 }
 
 void probeSchliessen()

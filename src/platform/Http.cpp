@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <memory>
 
 namespace http {
@@ -12,6 +11,7 @@ namespace http {
 namespace {
 
 using platform::hole;
+using platform::oeffne;
 
 // libcurl is opened at first use, not linked: with its TLS, LDAP and SSH libraries it would cost
 // every start of the programs, though nothing speaks HTTP before the match list is on screen. A
@@ -41,7 +41,7 @@ const Curl& curl()
 {
     static const Curl c = [] {
         Curl r;
-        void* b = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void* b = oeffne("libcurl.so.4");
         r.geladen = hole(b, "curl_global_init", r.global_init) && hole(b, "curl_easy_init", r.easy_init) &&
                     hole(b, "curl_easy_cleanup", r.easy_cleanup) && hole(b, "curl_easy_setopt", r.easy_setopt) &&
                     hole(b, "curl_easy_perform", r.easy_perform) && hole(b, "curl_easy_getinfo", r.easy_getinfo) &&

@@ -43,7 +43,22 @@ void ErsetzeDatei(const QString& pfad, const QByteArray& inhalt)
         }
         geschrieben += n;
     }
+    // On disk before the new name points at it: after a power loss the target holds the old
+    // content or the new, never an empty file.
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(neu.constData());
+        fehler(pfad, err);
+    }
     if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(neu.constData());
+        fehler(pfad, err);
+    }
+    // The folder is opened before the rename: one that cannot be opened leaves the old file.
+    const int ordner = ::open(QFile::encodeName(fi.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordner < 0) {
         const int err = errno;
         ::unlink(neu.constData());
         fehler(pfad, err);
@@ -51,7 +66,15 @@ void ErsetzeDatei(const QString& pfad, const QByteArray& inhalt)
     // rename replaces the name itself; a link standing there is not followed.
     if (std::rename(neu.constData(), ziel.constData()) != 0) {
         const int err = errno;
+        ::close(ordner);
         ::unlink(neu.constData());
         fehler(pfad, err);
     }
+    // The new name itself is on disk only once the folder is. EINVAL: a file system that has no
+    // flush for folders (it writes them through), not a failed write.
+    const int ergebnis = ::fsync(ordner);
+    const int err = errno;
+    ::close(ordner);
+    if (ergebnis != 0 && err != EINVAL)
+        fehler(pfad, err);
 }

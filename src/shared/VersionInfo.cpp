@@ -100,7 +100,11 @@ TBuildInfo GetBuildInfo(const QString& fileName)
     f.seek(0);
     QByteArray rest;
     for (;;) {
-        const QByteArray stueck = rest + f.read(kStueck);
+        const QByteArray gelesen = f.read(kStueck);
+        // Nothing before the end is a read error: no version, rather than asking again forever.
+        if (gelesen.isEmpty() && !f.atEnd())
+            return {};
+        const QByteArray stueck = rest + gelesen;
         const bool letztes = f.atEnd();
         if (const auto info = suche(stueck, letztes))
             return *info;

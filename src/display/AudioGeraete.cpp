@@ -1,5 +1,0 @@
-#include "AudioGeraete.h"
-
-#include "Audio.h"
-
-int AnzahlAusgabegeraete() { return platform::audioOutputDevices(); }
