@@ -314,10 +314,7 @@ void TFormQuendal::FormActivate()
     HoleSpiele(IBQWettbewerb->IsEmpty() ? QStringLiteral("-1") : IBQWettbewerb->Field(QStringLiteral("ID")));
     // The settings row (live-upload mode and address).
     DMQuendal->IBQQuendal->reread();
-    // Where no window manager maximises, the screen's working area is taken directly.
-    if (const QScreen* sc = screen())
-        setGeometry(sc->availableGeometry());
-    showMaximized();
+    ZeigeMaximiert();
     raise();
     activateWindow();
     // "Spielen" only with matches; the match list takes the focus.
@@ -326,6 +323,14 @@ void TFormQuendal::FormActivate()
 }
 
 void TFormQuendal::FormDeactivate() { DMQuendal->IBDBVelmar->Close(); }
+
+void TFormQuendal::ZeigeMaximiert()
+{
+    // Where no window manager maximises, the screen's working area is taken directly.
+    if (const QScreen* sc = screen())
+        setGeometry(sc->availableGeometry());
+    showMaximized();
+}
 
 void TFormQuendal::HoleSpiele(const QString& Wettb)
 {

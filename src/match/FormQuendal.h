@@ -100,6 +100,8 @@ public:
     void FormCreate();
     void FormActivate();
     void FormDeactivate();
+    // The window as designed: maximised, from its first showing on.
+    void ZeigeMaximiert();
     void HoleSpiele(const QString& Wettb);
     void SetzeMenu();
     void BitBtnAnzeigeStartenClick();

@@ -28,7 +28,8 @@ int main(int argc, char** argv)
         if (s == Qt::ApplicationInactive && !QApplication::activeModalWidget())
             abgesichert(form, [form] { form->FormDeactivate(); });
     });
-    form->show();
+    // Maximised already while the start-up asks its questions, so the list is laid out in full behind them.
+    form->ZeigeMaximiert();
     const int rc = app.exec();
     return rc;
 }
