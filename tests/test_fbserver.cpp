@@ -1,8 +1,7 @@
 // The installation's database server after a crash: its launcher repairs only the installation's own
 // databases, one launcher at a time, a start in progress counts as running, and a stop during the
 // repair leaves no server behind. The real script and launcher run on an installation folder of
-// the test's own; a gfix placed first on PATH notes each repair and takes its time, as a large
-// database or a slow disk would, then runs the real gfix.
+// the test's own; a slow repair is a gfix first on PATH that takes its time (LangsameReparatur).
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,8 +19,8 @@
 #include <memory>
 
 #include "ProcessUtils.h"
+#include "LangsameReparatur.h"
 #include "TestDatabase.h"
-#include "Umgebung.h"
 
 namespace {
 
@@ -68,41 +66,15 @@ protected:
     QString inst() const { return m_dir.filePath(QStringLiteral("installation")); }
     QString root() const { return inst() + QStringLiteral("/firebird"); }
     QString datenbank(const QString& name) const { return inst() + QLatin1Char('/') + name; }
-    QString protokollDatei() const { return m_dir.filePath(QStringLiteral("gfix.log")); }
 
     QString skript(const QStringList& args, const QString& name = QStringLiteral("scripts/fbserver.sh"))
     {
         return runScript(name, args, {}, m_passwort);
     }
 
-    // From here on every repair notes its arguments and takes `sekunden` longer.
-    void langsameReparatur(int sekunden)
-    {
-        const QString bin = m_dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
-        ASSERT_FALSE(gfix.isEmpty());
-        QFile f(bin + QStringLiteral("/gfix"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\necho \"begin $*\" >> '%1'\nsleep %2\n'%3' \"$@\"; rc=$?\necho \"end $*\" >> '%1'\nexit $rc\n")
-                    .arg(protokollDatei())
-                    .arg(sekunden)
-                    .arg(gfix)
-                    .toUtf8());
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_pfad = std::make_unique<Umgebung>("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
-    }
-
-    // The repairs so far, as "begin|end FILE".
-    QStringList reparaturen() const
-    {
-        QStringList out;
-        for (const QByteArray& z : lies(protokollDatei()).split('\n'))
-            if (!z.isEmpty())
-                out << QString::fromUtf8(z).replace(QStringLiteral(" -mend -full "), QStringLiteral(" "));
-        return out;
-    }
+    // From here on every repair takes `sekunden` longer and is noted.
+    void langsameReparatur(int sekunden) { m_reparatur = std::make_unique<LangsameReparatur>(sekunden); }
+    QStringList reparaturen() const { return m_reparatur ? m_reparatur->protokoll() : QStringList(); }
 
     // The server ends as in a crash: SIGKILL, its pid file stays.
     void absturz()
@@ -150,7 +122,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_passwort;
     int m_port = 0;
-    std::unique_ptr<Umgebung> m_pfad;
+    std::unique_ptr<LangsameReparatur> m_reparatur;
 };
 
 struct Stand {

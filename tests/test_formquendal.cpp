@@ -8,7 +8,6 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,8 +20,8 @@
 #include "FormQuendal.h"
 #include "ProcessUtils.h"
 #include "TestConnection.h"
+#include "LangsameReparatur.h"
 #include "TestDatabase.h"
-#include "Umgebung.h"
 
 using quendal::TFormQuendal;
 
@@ -471,22 +470,13 @@ TEST_F(MainWindow, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
 }
 
 // After a crash the launcher repairs the database before its server starts. A repair that takes
-// longer than the pause after the start (a large database, a slow disk; here a gfix first on PATH
-// that takes its time and then runs the real one) is waited for under the hourglass, and the
+// longer than the pause after the start (a large database, a slow disk) is waited for under the
+// hourglass, and the
 // competition is shown rather than the server's "Unable to complete network request".
 TEST_F(MainWindow, AStartAfterACrashWaitsForASlowRepairAndShowsTheCompetition)
 {
     auto& inst = TestInstallation::instance();
-    QTemporaryDir bin;
-    const QString protokoll = bin.filePath(QStringLiteral("gfix.log"));
-    QFile gfix(bin.filePath(QStringLiteral("gfix")));
-    ASSERT_TRUE(gfix.open(QIODevice::WriteOnly));
-    gfix.write(QStringLiteral("#!/bin/sh\necho \"begin $3\" >> '%1'\nsleep 4\n'%2' \"$@\"; rc=$?\necho \"end $3\" >> '%1'\nexit $rc\n")
-                   .arg(protokoll, QStandardPaths::findExecutable(QStringLiteral("gfix")))
-                   .toUtf8());
-    gfix.close();
-    gfix.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const Umgebung pfad("PATH", bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    const LangsameReparatur reparatur(4);
     c.db.Close();
     inst.killServer();
     ASSERT_FALSE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird")));
@@ -495,9 +485,7 @@ TEST_F(MainWindow, AStartAfterACrashWaitsForASlowRepairAndShowsTheCompetition)
     uhr.start();
     auto f = start();
     EXPECT_GE(uhr.elapsed(), 4000) << "not waited for the repair";
-    QFile log(protokoll);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll(), ("begin " + inst.databaseFile() + "\nend " + inst.databaseFile() + "\n").toUtf8());
+    EXPECT_EQ(reparatur.protokoll(), (QStringList{"begin " + inst.databaseFile(), "end " + inst.databaseFile()}));
     EXPECT_EQ(ends, 0);
     EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
     EXPECT_EQ(f->IBQSpielListe->RecordCount(), 6);
