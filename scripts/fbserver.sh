@@ -58,7 +58,8 @@ need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set"
 # for an instant only) and then leaves.
 # ROOT/server.nostart, written by stop during a repair, keeps the server from starting after it.
 write_launcher() {
-  cat > "$1/firebird" <<'LAUNCH'
+  # Written beside and renamed: a launcher that runs reads its script as it goes.
+  cat > "$1/firebird.new" <<'LAUNCH'
 #!/bin/sh
 root=$(dirname "$(readlink -f "$0")")
 inst=$(dirname "$root")
@@ -67,8 +68,9 @@ unset ISC_USER ISC_PASSWORD
 exec >>"$root/server.out" 2>&1 9>>"$root/server.lock"
 flock -w 3 9 || { echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started"; exit 0; }
 crashed=; [ -f "$root/server.pid" ] && crashed=1
-# The programs tell this installation's server from any other by this file.
-echo $$ > "$root/server.pid"
+# Until the server runs the file names no process: this shell is no server (its name is the same),
+# and a launcher that dies in the repair leaves the file for the next one to repair again.
+echo "launcher $$" > "$root/server.pid"
 if [ -n "$crashed" ]; then
   { echo quendal.gdb; cat "$root/databases" 2>/dev/null; } | sort -u | while IFS= read -r name; do
     case $name in ''|*/*) continue ;; esac
@@ -84,10 +86,12 @@ if [ -e "$root/server.nostart" ]; then
   exit 0
 fi
 /usr/sbin/firebird &
+# The programs tell this installation's server from any other by this file.
 echo $! > "$root/server.pid"
 wait $!
 LAUNCH
-  chmod 755 "$1/firebird"
+  chmod 755 "$1/firebird.new"
+  mv -f "$1/firebird.new" "$1/firebird"
 }
 
 # Whether a launcher of ROOT (repairing or starting) or the server it started holds ROOT/server.lock.
@@ -148,6 +152,7 @@ CONF
   ;;
 start)
   root=$(cd "$1" && pwd); port=$(port_of "$root")
+  write_launcher "$root"   # roots made by an earlier setup get the current launcher
   # Started already, or still being started (a repair after a crash comes first and may take long
   # on a large database): waited for until it accepts. A start that ends without a server (stopped
   # during its repair) is not made again here.
@@ -161,7 +166,6 @@ start)
     echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
   fi
   if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
-  write_launcher "$root"   # roots made by an earlier setup get the current launcher
   rm -f "$root/server.nostart"
   # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
   setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
@@ -187,7 +191,8 @@ stop)
   # An ended server's pid may since belong to another program: only a live firebird is ended.
   if pid=$(own_pid "$root"); then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do own_pid "$root" >/dev/null || break; sleep 0.05; done
+    # A server still starting up (just after a repair) ends only once it stands.
+    for _ in $(seq 1 600); do own_pid "$root" >/dev/null || break; sleep 0.05; done
     if own_pid "$root" >/dev/null; then echo "the server of $root (pid $pid) did not end" >&2; exit 1; fi
   fi
   # Its launcher leaves with it.
