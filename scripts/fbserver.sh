@@ -190,8 +190,11 @@ stop)
   fi
   # An ended server's pid may since belong to another program: only a live firebird is ended.
   if pid=$(own_pid "$root"); then
+    # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
+    # its start-up.
+    port=$(port_of "$root")
+    for _ in $(seq 1 200); do port_open "$port" && break; own_pid "$root" >/dev/null || break; sleep 0.05; done
     kill "$pid" 2>/dev/null || true
-    # A server still starting up (just after a repair) ends only once it stands.
     for _ in $(seq 1 600); do own_pid "$root" >/dev/null || break; sleep 0.05; done
     if own_pid "$root" >/dev/null; then echo "the server of $root (pid $pid) did not end" >&2; exit 1; fi
   fi
