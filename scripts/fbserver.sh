@@ -193,10 +193,21 @@ stop)
     # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
     # its start-up.
     port=$(port_of "$root")
-    for _ in $(seq 1 200); do port_open "$port" && break; own_pid "$root" >/dev/null || break; sleep 0.05; done
+    end=$((SECONDS + 5))
+    while [ $SECONDS -lt $end ]; do port_open "$port" && break; own_pid "$root" >/dev/null || break; sleep 0.05; done
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 600); do own_pid "$root" >/dev/null || break; sleep 0.05; done
-    if own_pid "$root" >/dev/null; then echo "the server of $root (pid $pid) did not end" >&2; exit 1; fi
+    end=$((SECONDS + 15))
+    while [ $SECONDS -lt $end ]; do own_pid "$root" >/dev/null || break; sleep 0.05; done
+    # A server that does not end on SIGTERM (seen now and then on a loaded machine) is killed, so
+    # that none is left that the scripts cannot stop; its pid file stays, and the next start
+    # repairs the databases as after a crash.
+    if own_pid "$root" >/dev/null; then
+      echo "the server of $root (pid $pid) did not end within 15 s: killed; the next start checks the databases" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+      for _ in $(seq 1 100); do own_pid "$root" >/dev/null || break; sleep 0.05; done
+      for _ in $(seq 1 100); do lock_held "$root" || break; sleep 0.05; done
+      exit 0
+    fi
   fi
   # Its launcher leaves with it.
   for _ in $(seq 1 100); do lock_held "$root" || break; sleep 0.05; done

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -242,6 +243,38 @@ TEST_F(Serverstart, AStopDuringTheRepairLetsTheMendFinishAndLeavesNoServer)
     EXPECT_EQ(serverProzesse(), 1);
     skript({QStringLiteral("stop"), root()});
     EXPECT_EQ(serverProzesse(), 0);
+}
+
+// A server that does not end on SIGTERM (here a shell named firebird that ignores it, named in the
+// pid file as the launcher names its server) is killed by stop rather than left running; the
+// pid file stays, so the next start repairs as after a crash.
+TEST_F(Serverstart, AServerThatDoesNotEndOnSigtermIsKilledAndTheNextStartRepairs)
+{
+    skript({QStringLiteral("stop"), root()});
+    const QString zaeh = m_dir.filePath(QStringLiteral("firebird"));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("bash")), zaeh));
+    QFile::setPermissions(zaeh, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcess server;
+    server.start(zaeh, {QStringLiteral("-c"), QStringLiteral("trap '' TERM; read -r -t 120 x")});
+    ASSERT_TRUE(server.waitForStarted());
+    QFile pid(root() + QStringLiteral("/server.pid"));
+    ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
+    pid.write(QByteArray::number(server.processId()) + '\n');
+    pid.close();
+    ASSERT_TRUE(laeuftLautSkript());
+
+    const QString meldung = skript({QStringLiteral("stop"), root()});
+    EXPECT_TRUE(meldung.contains(QStringLiteral("killed"))) << meldung.toStdString();
+    EXPECT_TRUE(server.waitForFinished(3000));
+    EXPECT_EQ(server.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(laeuftLautSkript());
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server.pid")));
+
+    langsameReparatur(0);
+    skript({QStringLiteral("start"), root()});
+    const QString db = datenbank(QStringLiteral("quendal.gdb"));
+    EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db}));
+    EXPECT_EQ(serverProzesse(), 1);
 }
 
 } // namespace
