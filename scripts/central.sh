@@ -51,11 +51,21 @@ createdb)
   ;;
 offer)
   root=$(cd "$1" && pwd) db=$2 code=$3 name=$4 file=$5
-  # The file as one string literal (it becomes the blob); quotes doubled.
-  content=$(sed "s/'/''/g" "$file")
+  [ -f "$file" ] || { echo "offer: $file is no file" >&2; exit 2; }
   sqlname=${name//\'/\'\'}; sqlcode=${code//\'/\'\'}
-  printf "insert into WETTBEWERBEXTERN (NUMMER, TOKEN, ART, WETTBEWERBSNAME, APILINK, XMLDATEI, TOKENABGELAUFEN)\n  values (1, '%s', 'Spieltag', '%s', '', '%s', '0');\ncommit;\n" \
-    "$sqlcode" "$sqlname" "$content" | isql_as "$root" "$db"
+  # The blob holds the file byte for byte (whatever its encoding, its line ends, NUL bytes): it goes
+  # as hexadecimal literals of 16000 bytes each, appended to the row just inserted, and never
+  # through shell text.
+  {
+    printf "set term ^ ;\nexecute block as declare variable id integer;\nbegin\n"
+    printf "  insert into WETTBEWERBEXTERN (NUMMER, TOKEN, ART, WETTBEWERBSNAME, APILINK, XMLDATEI, TOKENABGELAUFEN)\n"
+    printf "    values (1, '%s', 'Spieltag', '%s', '', '', '0') returning WETTBEWERBEXTERN_ID into :id;\n" "$sqlcode" "$sqlname"
+    printf "  rdb\$set_context('USER_SESSION', 'ANGEBOT', :id);\nend^\nset term ; ^\n"
+    od -An -v -tx1 "$file" | tr -d ' \n' | fold -w 32000 | while read -r hex || [ -n "$hex" ]; do
+      printf "update WETTBEWERBEXTERN set XMLDATEI = XMLDATEI || x'%s'\n  where WETTBEWERBEXTERN_ID = rdb\$get_context('USER_SESSION', 'ANGEBOT');\n" "$hex"
+    done
+    printf "commit;\n"
+  } | isql_as "$root" "$db"
   ;;
 install)
   inst=$(cd "$1" && pwd) root=$(cd "$2" && pwd)
@@ -65,6 +75,8 @@ install)
     db="$inst/VELMAREXTERN.GDB"
     if [ ! -e "$db" ]; then
       bash "$0" createdb "$root" "$db"
+      # Made by the setup: the repair after a crash of the installation's server checks it.
+      if [ "$(dirname "$root")" = "$inst" ]; then bash "$here/fbserver.sh" owndb "$root" "$db"; fi
       bash "$0" offer "$root" "$db" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"
     fi
     ini_set "$ini" Zentral Host 127.0.0.1

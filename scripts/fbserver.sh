@@ -2,16 +2,20 @@
 # Prepares and controls a private Firebird server.
 #   fbserver.sh init  ROOT PORT            server root, security database, client configuration
 #   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts;
-#                                          after a kill or crash the launcher first repairs the installation folder's databases
-#   fbserver.sh stop  ROOT                 stop the server started from ROOT
-#   fbserver.sh running ROOT               exit 0 when the server of ROOT runs (its server.pid names a live firebird)
+#                                          after a kill or crash the launcher first repairs the installation's databases;
+#                                          a server that runs or is being started is waited for
+#   fbserver.sh stop  ROOT                 stop the server started from ROOT (during a repair: waits for it, no server after)
+#   fbserver.sh running ROOT               exit 0 when the server of ROOT runs or is being started (its server.pid names a
+#                                          live firebird, or its launcher holds ROOT/server.lock)
 #   fbserver.sh port  ROOT PORT            move the stopped server of ROOT (and its clients) to another port
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 #   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings and indexes up to db/schema.sql
+#   fbserver.sh owndb ROOT DBFILE          name a database the setup made in the installation folder for the repair
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
 # where every local user could read it.
 # ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
-# ROOT/lock, ROOT/tmp, ROOT/server.pid
+# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.out (the launcher's and the repair's output),
+# ROOT/databases (further databases of the installation folder, by name, that the repair checks)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dbdir="$(cd "$here/../db" && pwd)"
@@ -45,27 +49,59 @@ need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set"
 # can then still mark data pages as swept or empty although the dead transaction had stored rows
 # there; a sweep skips such pages, moves the oldest interesting transaction past the dead one, and
 # its rows read as committed. Validation with repair puts the marks right: embedded with the
-# server's own settings, before anyone can attach, on the databases of the installation folder.
+# server's own settings, before anyone can attach, on the installation's own databases only
+# (quendal.gdb and those named in ROOT/databases): -mend may drop records it finds damaged, and a
+# file of another program beside them is none of its business.
+# One launcher at a time: it holds ROOT/server.lock through the repair and, waiting for the server it
+# starts (which closes every inherited descriptor), as long as that runs; so the lock held is a
+# start in progress or a running server. A second launcher waits a moment (a probe holds the lock
+# for an instant only) and then leaves.
+# ROOT/server.nostart, written by stop during a repair, keeps the server from starting after it.
 write_launcher() {
-  cat > "$1/firebird" <<'LAUNCH'
+  # Written beside and renamed: a launcher that runs reads its script as it goes.
+  cat > "$1/firebird.new" <<'LAUNCH'
 #!/bin/sh
 root=$(dirname "$(readlink -f "$0")")
+inst=$(dirname "$root")
 export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
 unset ISC_USER ISC_PASSWORD
+exec >>"$root/server.out" 2>&1 9>>"$root/server.lock"
+flock -w 3 9 || { echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started"; exit 0; }
 crashed=; [ -f "$root/server.pid" ] && crashed=1
-# The programs tell this installation's server from any other by this file.
-echo $$ > "$root/server.pid"
+# Until the server runs the file names no process: this shell is no server (its name is the same),
+# and a launcher that dies in the repair leaves the file for the next one to repair again.
+echo "launcher $$" > "$root/server.pid"
 if [ -n "$crashed" ]; then
-  for db in "$root"/../*.gdb "$root"/../*.GDB "$root"/../*.fdb "$root"/../*.FDB; do
+  { echo quendal.gdb; cat "$root/databases" 2>/dev/null; } | sort -u | while IFS= read -r name; do
+    case $name in ''|*/*) continue ;; esac
+    db="$inst/$name"
     [ -f "$db" ] || continue
-    echo "the database server ended without stop: checking $db" >&2
-    ISC_USER=SYSDBA gfix -mend -full "$db" >&2 || echo "$db could not be checked" >&2
+    echo "$(date '+%F %T') the database server ended without stop: checking $db"
+    ISC_USER=SYSDBA gfix -mend -full "$db" || echo "$db could not be checked"
   done
 fi
-exec /usr/sbin/firebird
+if [ -e "$root/server.nostart" ]; then
+  echo "$(date '+%F %T') stopped during the start: the server is not started"
+  rm -f "$root/server.pid" "$root/server.nostart"
+  exit 0
+fi
+/usr/sbin/firebird &
+# The programs tell this installation's server from any other by this file.
+echo $! > "$root/server.pid"
+wait $!
 LAUNCH
-  chmod 755 "$1/firebird"
+  chmod 755 "$1/firebird.new"
+  mv -f "$1/firebird.new" "$1/firebird"
 }
+
+# Whether a launcher of ROOT (repairing or starting) or the server it started holds ROOT/server.lock.
+lock_held() {
+  [ -e "$1/server.lock" ] || return 1
+  ! flock -n "$1/server.lock" true
+}
+
+# Whether ROOT's server runs or is being started: own_pid or the launcher's lock.
+running() { lock_held "$1" || own_pid "$1" >/dev/null; }
 
 # The pid of ROOT's own server when it runs: the process named in server.pid is a live firebird.
 # Whatever else listens on the port is not this installation's server.
@@ -116,29 +152,77 @@ CONF
   ;;
 start)
   root=$(cd "$1" && pwd); port=$(port_of "$root")
-  if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
   write_launcher "$root"   # roots made by an earlier setup get the current launcher
-  # The launcher writes server.pid itself, with the pid the server keeps.
+  # Started already, or still being started (a repair after a crash comes first and may take long
+  # on a large database): waited for until it accepts. A start that ends without a server (stopped
+  # during its repair) is not made again here.
+  if running "$root"; then
+    for _ in $(seq 1 2400); do
+      port_open "$port" && exit 0
+      running "$root" || break
+      sleep 0.05
+    done
+    port_open "$port" && exit 0
+    echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
+  fi
+  if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
+  rm -f "$root/server.nostart"
+  # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
   setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
-  for _ in $(seq 1 600); do port_open "$port" && exit 0; sleep 0.05; done   # a repair after a crash comes first
-  echo "server did not start on port $port" >&2; exit 1
+  launcher=$!
+  for _ in $(seq 1 2400); do
+    port_open "$port" && exit 0
+    kill -0 "$launcher" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "server did not start on port $port (see $root/server.out)" >&2; exit 1
   ;;
 stop)
   root=$(cd "$1" && pwd)
+  # A launcher still repairing: a mend is not broken off. It is told not to start the server, and
+  # waited for; a server it started meanwhile is ended below.
+  if lock_held "$root" && ! own_pid "$root" >/dev/null; then
+    : > "$root/server.nostart"
+    for _ in $(seq 1 2400); do
+      lock_held "$root" && ! own_pid "$root" >/dev/null || break
+      sleep 0.05
+    done
+  fi
   # An ended server's pid may since belong to another program: only a live firebird is ended.
   if pid=$(own_pid "$root"); then
+    # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
+    # its start-up.
+    port=$(port_of "$root")
+    end=$((SECONDS + 5))
+    while [ $SECONDS -lt $end ]; do port_open "$port" && break; own_pid "$root" >/dev/null || break; sleep 0.05; done
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do own_pid "$root" >/dev/null || break; sleep 0.05; done
+    end=$((SECONDS + 15))
+    while [ $SECONDS -lt $end ]; do own_pid "$root" >/dev/null || break; sleep 0.05; done
+    # A server that does not end on SIGTERM (seen now and then on a loaded machine) is killed, so
+    # that none is left that the scripts cannot stop; its pid file stays, and the next start
+    # repairs the databases as after a crash.
+    if own_pid "$root" >/dev/null; then
+      echo "the server of $root (pid $pid) did not end within 15 s: killed; the next start checks the databases" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+      for _ in $(seq 1 100); do own_pid "$root" >/dev/null || break; sleep 0.05; done
+      for _ in $(seq 1 100); do lock_held "$root" || break; sleep 0.05; done
+      exit 0
+    fi
   fi
-  rm -f "$root/server.pid"
+  # Its launcher leaves with it.
+  for _ in $(seq 1 100); do lock_held "$root" || break; sleep 0.05; done
+  if lock_held "$root"; then
+    echo "the server of $root is still being repaired; it will not start afterwards" >&2; exit 1
+  fi
+  rm -f "$root/server.pid" "$root/server.nostart"
   ;;
 running)
-  own_pid "$(cd "$1" && pwd)" >/dev/null
+  running "$(cd "$1" && pwd)"
   ;;
 port)
   [ $# -eq 2 ] && valid_port "$2" || { echo "usage: fbserver.sh port ROOT PORT (1-65535)" >&2; exit 2; }
   root=$(cd "$1" && pwd) port=$2
-  if own_pid "$root" >/dev/null; then echo "the server of $root runs; stop it before moving it to port $port" >&2; exit 1; fi
+  if running "$root"; then echo "the server of $root runs; stop it before moving it to port $port" >&2; exit 1; fi
   sed -i "s/^RemoteServicePort *=.*/RemoteServicePort = $port/" "$root/firebird.conf" "$root/client/firebird.conf"
   ;;
 createdb)
@@ -163,26 +247,53 @@ upgradedb)
   [ $# -eq 2 ] || { echo "usage: fbserver.sh upgradedb ROOT DBFILE (the password in ISC_PASSWORD)" >&2; exit 2; }
   root=$(cd "$1" && pwd) db=$2
   need_password
-  [ -e "$db" ] || exit 0
+  # A database file of this machine only: a connection string (host:path, host/port:path,
+  # inet://...) would upgrade whatever database that server holds.
+  if { [ ! -e "$db" ] && [[ $db == *:* ]]; } || { [ -e "$db" ] && [ ! -f "$db" ]; }; then
+    echo "upgradedb: $db is no database file of this machine; give the file's path" >&2; exit 2
+  fi
+  [ -e "$db" ] || exit 0   # nothing to upgrade; createdb makes it
+  db=$(readlink -f "$db")
   export FIREBIRD="$root/client"
-  query() { printf "set heading off;\n%s\n" "$1" | ISC_USER=SYSDBA isql-fb -q -bail "$db" | tr -d '[:space:]'; }
+  query() { printf "set heading off;\nset blob all;\n%s\n" "$1" | ISC_USER=SYSDBA isql-fb -q -bail "$db" | tr -d '[:space:]'; }
+  # Each step looks at what it changes, so that a run that failed half-way completes when run again.
   # Databases made before the standings kept 64-bit totals overflow on large goals: their totals
-  # become BIGINT and the standings procedure is defined anew from schema.sql. Nothing is touched
-  # when the totals are BIGINT already (RDB$FIELD_TYPE 16; INTEGER is 8).
-  typ=$(query "select f.RDB\$FIELD_TYPE from RDB\$RELATION_FIELDS r join RDB\$FIELDS f on f.RDB\$FIELD_NAME = r.RDB\$FIELD_SOURCE where r.RDB\$RELATION_NAME = 'TABELLENANZEIGE' and r.RDB\$FIELD_NAME = 'TORE1';")
-  if [ "$typ" = 8 ]; then
-    {
-      printf "alter table TABELLENANZEIGE alter PUNKTE1 type bigint, alter PUNKTE2 type bigint, alter TORE1 type bigint,\n"
-      printf "  alter TORE2 type bigint, alter TORDIFFERENZ type bigint, alter ANZSPIELE type bigint;\ncommit;\nset term ^ ;\n"
-      sed -n '/^create procedure TABELLE_AKTUALISIEREN /,/^end^$/p' "$dbdir/schema.sql" | sed '1s/^create procedure/alter procedure/'
-      printf "set term ; ^\ncommit;\n"
-    } | isql_script "$db"
+  # become BIGINT (RDB$FIELD_TYPE 16; INTEGER is 8).
+  narrow=$(query "select count(*) from RDB\$RELATION_FIELDS r join RDB\$FIELDS f on f.RDB\$FIELD_NAME = r.RDB\$FIELD_SOURCE
+    where r.RDB\$RELATION_NAME = 'TABELLENANZEIGE' and f.RDB\$FIELD_TYPE = 8
+      and r.RDB\$FIELD_NAME in ('PUNKTE1', 'PUNKTE2', 'TORE1', 'TORE2', 'TORDIFFERENZ', 'ANZSPIELE');")
+  if [ "$narrow" != 0 ]; then
+    printf "%s\n" "alter table TABELLENANZEIGE alter PUNKTE1 type bigint, alter PUNKTE2 type bigint, alter TORE1 type bigint," \
+      "  alter TORE2 type bigint, alter TORDIFFERENZ type bigint, alter ANZSPIELE type bigint;" "commit;" | isql_script "$db"
+    echo "$db: the standings' totals are 64-bit now"
+  fi
+  # The standings procedure as schema.sql defines it, where the database's differs (the stored
+  # source is the body after "as"; blanks and line ends do not count).
+  procedure=$(sed -n '/^create procedure TABELLE_AKTUALISIEREN /,/^end^$/p' "$dbdir/schema.sql")
+  want=$(printf "%s\n" "$procedure" | sed '1,/^as$/d; $s/\^$//' | tr -d '[:space:]')
+  [ -n "$want" ] || { echo "db/schema.sql defines no TABELLE_AKTUALISIEREN" >&2; exit 1; }
+  have=$(query "select RDB\$PROCEDURE_SOURCE from RDB\$PROCEDURES where RDB\$PROCEDURE_NAME = 'TABELLE_AKTUALISIEREN';")
+  if [[ $have != *"$want"* ]]; then
+    printf "set term ^ ;\n%s\nset term ; ^\ncommit;\n" "$(printf "%s\n" "$procedure" | sed '1s/^create procedure/create or alter procedure/')" |
+      isql_script "$db"
+    echo "$db: the standings procedure TABELLE_AKTUALISIEREN is defined as db/schema.sql has it"
   fi
   # The match list's index, as schema.sql defines it, where the database lacks it.
   ix=$(query "select count(*) from RDB\$INDICES where RDB\$INDEX_NAME = 'IX_SPIELE_WB_REIHE';")
   if [ "$ix" = 0 ]; then
     { grep '^create index IX_SPIELE_WB_REIHE ' "$dbdir/schema.sql"; printf "commit;\n"; } | isql_script "$db"
+    echo "$db: the match list's index IX_SPIELE_WB_REIHE is made"
   fi
   ;;
-*) sed -n '2,12p' "$0"; exit 2 ;;
+owndb)
+  # The launcher's repair after a crash checks quendal.gdb and the databases named here: only
+  # files the setup made, never another program's database that lies beside them.
+  [ $# -eq 2 ] || { echo "usage: fbserver.sh owndb ROOT DBFILE" >&2; exit 2; }
+  root=$(cd "$1" && pwd) name=$(basename "$2")
+  if [ "$(cd "$(dirname "$2")" && pwd)" != "$(dirname "$root")" ]; then
+    echo "owndb: $2 does not lie in the installation folder $(dirname "$root")" >&2; exit 2
+  fi
+  grep -qxF -- "$name" "$root/databases" 2>/dev/null || printf "%s\n" "$name" >> "$root/databases"
+  ;;
+*) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 2 ;;
 esac

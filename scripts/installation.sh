@@ -5,7 +5,8 @@
 # builds first and then runs this.
 #   QUENDAL_INSTALL  installation folder (default: installation/ in this checkout)
 #   QUENDAL_PORT     loopback port of the installation's database server (default 3051 at the
-#                    first setup; given later, it moves the stopped server to that port)
+#                    first setup; given later, it moves the stopped server to that port, and a
+#                    running one is refused: stop it first)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 inst="${QUENDAL_INSTALL:-$top/installation}"
@@ -73,9 +74,13 @@ fi
 current=$(port_of "$root")
 if bash "$fbserver" running "$root"; then
   if [ -n "$want" ] && [ "$want" != "$current" ]; then
-    echo "The installation's database server runs on port $current; end Quendal and Sorvane, stop it" >&2
-    echo "(bash scripts/fbserver.sh stop \"$root\") and set up again to move it to port $want." >&2
+    echo "The installation's database server runs on port $current, not on QUENDAL_PORT=$want. To move it, end" >&2
+    echo "Quendal and Sorvane, stop it (bash scripts/fbserver.sh stop \"$root\") and set up again with" >&2
+    echo "QUENDAL_PORT=$want." >&2
+    exit 1
   fi
+  # It may still be starting (a repair after a crash comes first): waited for until it accepts.
+  bash "$fbserver" start "$root"
 else
   port="${want:-$current}"
   refuse_if_taken "$port"

@@ -4,7 +4,8 @@
 # by download), quendal.ini and the competition exchange (scripts/installation.sh).
 #   QUENDAL_INSTALL  installation folder (default: installation/ in this checkout)
 #   QUENDAL_PORT     loopback port of the installation's database server (default 3051 at the
-#                    first setup; given later, it moves the stopped server to that port)
+#                    first setup; given later, it moves the stopped server to that port, and a
+#                    running one is refused: stop it first)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$top/scripts/build.sh"

@@ -1,7 +1,9 @@
 // What the local database itself must do: keys, display names, events after commit, standings,
 // master data, and deletes that nothing blocks.
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "ListenerProcess.h"
 #include "TestConnection.h"
@@ -194,8 +196,9 @@ TEST_F(Standings, TotalsBeyondThirtyTwoBitsAreCountedAndTheEventIsPosted)
 }
 
 // A database made before the 64-bit totals gets them, and the standings procedure that counts ten
-// digits, from the setup; one made before the match list's index gets the index; a database that
-// has both is left alone.
+// digits, from the setup; one made before the match list's index gets the index; one whose totals
+// an earlier upgrade made 64-bit before it failed gets the procedure; a database that has all of
+// it is left alone.
 TEST_F(DbContract, TheSetupBringsTheStandingsAndIndexesOfAnOlderDatabaseUpToDate)
 {
     auto& inst = TestInstallation::instance();
@@ -205,25 +208,38 @@ TEST_F(DbContract, TheSetupBringsTheStandingsAndIndexesOfAnOlderDatabaseUpToDate
     const QString vorher = c.scalar(format);
     const QStringList indizesVorher = c.rows(indizes);
     c.db.Close();
-    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, inst.databaseFile()}, {}, inst.password());
+    const QString ausgabe =
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, inst.databaseFile()}, {}, inst.password());
     EXPECT_EQ(c.scalar(format), vorher) << "nothing altered";
     EXPECT_EQ(c.rows(indizes), indizesVorher) << "no index made anew";
+    EXPECT_FALSE(ausgabe.contains(QStringLiteral("TABELLE_AKTUALISIEREN"))) << "procedure defined anew: " << ausgabe.toStdString();
     c.db.Close();
 
     const QString index = QStringLiteral("create index IX_SPIELE_WB_REIHE on SPIELE (WETTBEWERB_ID, REIHENFOLGE);\n");
+    // The older definitions: 32-bit totals; a procedure that computes in 32 bits and counts at most six digits.
+    auto alt32 = [](QString& schema, const QString& von, const QString& bis) {
+        const qsizetype a = schema.indexOf(von), b = schema.indexOf(bis, a);
+        ASSERT_TRUE(a >= 0 && b > a) << von.toStdString();
+        schema.replace(a, b - a,
+                       schema.mid(a, b - a).replace(QStringLiteral("bigint"), QStringLiteral("integer")).replace(QStringLiteral("{1,10}"), QStringLiteral("{1,6}")));
+    };
     struct Fall {
         const char* name;
-        bool summen32; // the older definitions: 32-bit totals, at most six digits counted
+        bool spalten32;
+        bool prozedur32;
     };
-    for (const Fall& fall : {Fall{"ohne Index", false}, Fall{"32-Bit-Summen, ohne Index", true}}) {
+    for (const Fall& fall : {Fall{"ohne Index", false, false}, Fall{"32-Bit-Summen, ohne Index", true, true},
+                             Fall{"64-Bit-Summen, alte Prozedur, ohne Index", false, true}}) {
         SCOPED_TRACE(fall.name);
         QTemporaryDir ordner;
         const QString alt = ordner.filePath(QStringLiteral("alt.gdb"));
         QString schema = TestInstallation::dbScript(QStringLiteral("schema.sql"));
         ASSERT_TRUE(schema.contains(index));
         schema.remove(index);
-        if (fall.summen32)
-            schema.replace(QStringLiteral("bigint"), QStringLiteral("integer")).replace(QStringLiteral("{1,10}"), QStringLiteral("{1,6}"));
+        if (fall.spalten32)
+            alt32(schema, QStringLiteral("create table TABELLENANZEIGE"), QStringLiteral(");"));
+        if (fall.prozedur32)
+            alt32(schema, QStringLiteral("create procedure TABELLE_AKTUALISIEREN"), QStringLiteral("\nend^"));
         inst.isql(QStringLiteral("create database '%1' page_size 8192;\ncommit;\n").arg(alt) + schema);
         runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, alt}, {}, inst.password());
 
@@ -243,8 +259,9 @@ TEST_F(DbContract, TheSetupBringsTheStandingsAndIndexesOfAnOlderDatabaseUpToDate
                                         "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = 'TABELLENANZEIGE' "
                                         "and r.RDB$FIELD_NAME in ('PUNKTE1', 'PUNKTE2', 'TORE1', 'TORE2', 'TORDIFFERENZ', 'ANZSPIELE')")),
                   QStringList{QStringLiteral("16")});
-        if (!fall.summen32)
+        if (!fall.spalten32) {
             EXPECT_EQ(a.scalar(format), QStringLiteral("1")) << "the table is not altered when its totals are 64-bit";
+        }
         a.exec(QStringLiteral("insert into WETTBEWERB (ID, WETTBEWERBSNAME) values (1, 'Alt')"));
         a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (1, 'Alpha', 1)"));
         a.exec(QStringLiteral("insert into MANNSCHAFTEN (MANNSCHAFTEN_ID, NAME, WETTBEWERB_ID) values (2, 'Beta', 1)"));
@@ -257,6 +274,30 @@ TEST_F(DbContract, TheSetupBringsTheStandingsAndIndexesOfAnOlderDatabaseUpToDate
                   (QStringList{"1|9999999999|9999999999", "2|0|-9999999999"}));
         a.db.Close();
     }
+}
+
+// The upgrade takes a database file of this machine only: a connection string would reach whatever
+// database that server holds, and was once passed over without a word. A file that is not there
+// has nothing to upgrade.
+TEST_F(DbContract, TheUpgradeRefusesAnythingButADatabaseFile)
+{
+    auto& inst = TestInstallation::instance();
+    const QString root = inst.folder() + QStringLiteral("firebird");
+    c.db.Close();
+    for (const QString& ziel : {QStringLiteral("localhost/%1:").arg(inst.port()) + inst.databaseFile(),
+                                QStringLiteral("127.0.0.1:") + inst.databaseFile(), QStringLiteral("inet://127.0.0.1/") + inst.databaseFile(),
+                                inst.folder() + QStringLiteral("firebird")}) {
+        SCOPED_TRACE(ziel.toStdString());
+        try {
+            runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, ziel}, {}, inst.password());
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("no database file"))) << e.what();
+        }
+    }
+    const QString fehlt = inst.folder() + QStringLiteral("fehlt.gdb");
+    EXPECT_NO_THROW(runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("upgradedb"), root, fehlt}, {}, inst.password()));
+    EXPECT_FALSE(QFile::exists(fehlt));
 }
 
 TEST_F(DbContract, NoReferenceBlocksTheDeletesOfDatenLoeschen)

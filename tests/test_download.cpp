@@ -442,6 +442,49 @@ TEST_F(Austausch, TheTryOutSetupGivesThePasswordToNoCommandLine)
     EXPECT_FALSE(aufrufe.contains(inst.password().toUtf8())) << aufrufe.toStdString();
 }
 
+// The try-out's offer stores the competition file byte for byte, as the central server would hand
+// it out: bytes that are no UTF-8, quotes, NUL, carriage returns, line ends at the end, an empty
+// file, and a file longer than one piece of the statement that carries it.
+TEST_F(Austausch, TheTryOutOfferStoresTheFileByteForByte)
+{
+    auto& inst = TestInstallation::instance();
+    QByteArray lang;
+    for (int i = 0; i < 40000; ++i)
+        lang += char(i * 7 % 256);
+    struct Fall {
+        const char* was;
+        QByteArray inhalt;
+    };
+    const Fall faelle[] = {
+        {"no UTF-8, quotes, line ends at the end",
+         QByteArray("<?xml version='1.0'?>\n<w name=\"K\xf6ln \xe4\" a='x''y'>\xff\xfe\xc3</w>\n\n")},
+        {"NUL and CR LF", QByteArray("a\0b\r\nc\r\n\0", 11)},
+        {"empty", QByteArray()},
+        {"longer than one piece", lang},
+    };
+    QTemporaryDir ordner;
+    int nr = 0;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        const QString datei = ordner.filePath(QStringLiteral("angebot%1.xml").arg(++nr));
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fall.inhalt);
+        f.close();
+        const QString code = QStringLiteral("O'%1").arg(nr);
+        runScript(QStringLiteral("scripts/central.sh"),
+                  {QStringLiteral("offer"), inst.folder() + QStringLiteral("firebird"), z.datei(), code, QStringLiteral("Pokal 'A'"), datei}, {},
+                  inst.password());
+        const QByteArray gespeichert =
+            z.blob(QStringLiteral("select XMLDATEI from WETTBEWERBEXTERN where TOKEN = :t"), {{QStringLiteral("t"), code}});
+        EXPECT_EQ(gespeichert.size(), fall.inhalt.size());
+        EXPECT_TRUE(gespeichert == fall.inhalt) << gespeichert.left(200).toHex().toStdString();
+        EXPECT_EQ(z.rows(QStringLiteral("select WETTBEWERBSNAME || '|' || ART || '|' || NUMMER from WETTBEWERBEXTERN where TOKEN = :t"),
+                         {{QStringLiteral("t"), code}}),
+                  QStringList{QStringLiteral("Pokal 'A'|Spieltag|1")});
+    }
+}
+
 TEST_F(Austausch, ACentralServerThatAcceptsAndNeverAnswersIsALostConnectionAfterTheTimeOut)
 {
     z.anbieten(kCode, kName, probeDatei());

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include "FormQuendal.h"
 #include "Pixel.h"
 #include "ProcessUtils.h"
+#include "LangsameReparatur.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 
@@ -479,6 +481,29 @@ TEST_F(MainWindow, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
     }
     qputenv("QUENDAL_HOME", home);
     qputenv("FIREBIRD", client);
+}
+
+// After a crash the launcher repairs the database before its server starts. A repair that takes
+// longer than the pause after the start (a large database, a slow disk) is waited for under the
+// hourglass, and the
+// competition is shown rather than the server's "Unable to complete network request".
+TEST_F(MainWindow, AStartAfterACrashWaitsForASlowRepairAndShowsTheCompetition)
+{
+    auto& inst = TestInstallation::instance();
+    const LangsameReparatur reparatur(4);
+    c.db.Close();
+    inst.killServer();
+    ASSERT_FALSE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird")));
+
+    QElapsedTimer uhr;
+    uhr.start();
+    auto f = start();
+    EXPECT_GE(uhr.elapsed(), 4000) << "not waited for the repair";
+    EXPECT_EQ(reparatur.protokoll(), (QStringList{"begin " + inst.databaseFile(), "end " + inst.databaseFile()}));
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
+    EXPECT_EQ(f->IBQSpielListe->RecordCount(), 6);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
 }
 
 class Unreachable : public MainWindow {

@@ -598,6 +598,8 @@ TEST_F(IBLayer, RowsOfATransactionOpenWhenTheServerWasKilledStayInvisibleAfterAS
     QFile::remove(datei);
     runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("createdb"), inst.folder() + QStringLiteral("firebird"), datei},
               {}, inst.password());
+    // One of the installation's own databases, as the setup names them: the repair after a crash checks it.
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("owndb"), inst.folder() + QStringLiteral("firebird"), datei});
     inst.tool(QStringLiteral("gfix"), {QStringLiteral("-buffers"), QStringLiteral("64"), datei});
     inst.isql(QStringLiteral("create table KT (ID integer, S varchar(40)); commit;\n"
                              "insert into KT select 1, 'fest' from rdb$relations rows 20;"),

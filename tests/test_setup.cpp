@@ -1,5 +1,6 @@
 // The installation script on a port that another program holds: refused with a message naming
-// the port and QUENDAL_PORT, set up on a free port, and a stopped server moved to another port.
+// the port and QUENDAL_PORT, set up on a free port, a stopped server moved to another port, and a
+// running one refused another port.
 // The real script runs on an installation folder of the test's own.
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,16 @@ TEST_F(Einrichtung, APortHeldByAnotherProgramIsRefusedAndAnotherPortMovesTheServ
     std::tie(ok, meldung) = einrichten(std::nullopt);
     EXPECT_TRUE(ok) << meldung.toStdString();
     EXPECT_EQ(ports(), QStringList({QString::number(neu), QString::number(neu)}));
+
+    // Another port while it runs: refused, saying to stop it first; nothing moves.
+    const int anders = freeLoopbackPort();
+    std::tie(ok, meldung) = einrichten(anders);
+    EXPECT_FALSE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("QUENDAL_PORT=%1").arg(anders)) && meldung.contains(QStringLiteral("fbserver.sh stop")))
+        << meldung.toStdString();
+    EXPECT_FALSE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
+    EXPECT_EQ(ports(), QStringList({QString::number(neu), QString::number(neu)}));
+    EXPECT_TRUE(serverLaeuft());
 }
 
 } // namespace

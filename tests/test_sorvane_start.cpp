@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -29,6 +30,7 @@
 #include "ProcessUtils.h"
 #include "ProgramVersion.h"
 #include "TestConnection.h"
+#include "LangsameReparatur.h"
 #include "TestDatabase.h"
 
 namespace {
@@ -480,6 +482,28 @@ TEST(SorvaneServer, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
     }
     qputenv("QUENDAL_HOME", home);
     qputenv("FIREBIRD", client);
+}
+
+// After a crash of the server Sorvane's start waits, under the hourglass, for a repair that takes
+// longer than the pause after starting it, as Quendal's does: the server accepts when the window
+// stands.
+TEST(SorvaneServer, AStartAfterACrashWaitsForASlowRepair)
+{
+    auto& inst = TestInstallation::instance();
+    const LangsameReparatur reparatur(4);
+    inst.killServer();
+    ASSERT_FALSE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird")));
+    QElapsedTimer uhr;
+    uhr.start();
+    {
+        TFormSorvane f({QStringLiteral("warten")});
+        EXPECT_GE(uhr.elapsed(), 4000) << "not waited for the repair";
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(inst.port()));
+        EXPECT_TRUE(s.waitForConnected(3000)) << "the server does not accept";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
+    }
+    EXPECT_EQ(reparatur.protokoll(), (QStringList{"begin " + inst.databaseFile(), "end " + inst.databaseFile()}));
 }
 
 // Ends the given processes by their ids, whatever a test left running.

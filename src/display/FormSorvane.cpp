@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 #include "Anwendungsfehler.h"
@@ -68,10 +67,7 @@ void TFormSorvane::FormCreate()
     // The database client reads its configuration from the installation's firebird folder.
     SetzeFirebirdClient();
     // The installation's database server, unless one runs already.
-    if (!DatenbankServerLaeuft(Installationsordner() + QStringLiteral("firebird"))) {
-        ExecuteFile(Installationsordner() + QStringLiteral("firebird/firebird"), QString(), QString(), false);
-        QThread::msleep(2000);
-    }
+    DatenbankServerStarten(Installationsordner() + QStringLiteral("firebird"));
     // On the second screen when there is one.
     Platzieren();
 }

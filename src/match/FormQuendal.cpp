@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include "Anwendungsfehler.h"
@@ -192,10 +191,7 @@ void TFormQuendal::FormCreate()
     // The database client reads its configuration from the installation's firebird folder.
     SetzeFirebirdClient();
     // The installation's database server, unless one runs already.
-    if (!DatenbankServerLaeuft(Installationsordner() + QStringLiteral("firebird"))) {
-        ExecuteFile(Installationsordner() + QStringLiteral("firebird/firebird"), QString(), QString(), false);
-        QThread::msleep(2000);
-    }
+    DatenbankServerStarten(Installationsordner() + QStringLiteral("firebird"));
     // Audio; without it the console plays no end-of-time sound.
     SoundVorhanden = platform::audioInit(44100);
     if (!SoundVorhanden)

@@ -2,14 +2,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QThread>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -165,11 +172,44 @@ bool portBelegt(int port)
     return belegt;
 }
 
+// The port of a server root's firebird.conf; 0 when there is none.
+int serverPort(const QDir& root)
+{
+    QFile conf(root.filePath(QStringLiteral("firebird.conf")));
+    if (!conf.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& zeile : conf.readAll().split('\n')) {
+        const QByteArray z = zeile.trimmed();
+        if (!z.startsWith("RemoteServicePort"))
+            continue;
+        const qsizetype gleich = z.indexOf('=');
+        bool ok = false;
+        const int port = gleich < 0 ? 0 : z.mid(gleich + 1).trimmed().toInt(&ok);
+        return ok && port > 0 && port < 65536 ? port : 0;
+    }
+    return 0;
+}
+
+// Whether a launcher of the root, or the server it waits for, holds server.lock. Probing takes the
+// lock for an instant; a launcher starting just then waits for it.
+bool launcherAktiv(const QDir& root)
+{
+    const QByteArray pfad = QFile::encodeName(root.filePath(QStringLiteral("server.lock")));
+    const int fd = ::open(pfad.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool gehalten = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // releases a lock taken here
+    return gehalten;
+}
+
 } // namespace
 
 bool DatenbankServerLaeuft(const QString& serverOrdner)
 {
     const QDir root(serverOrdner);
+    if (launcherAktiv(root))
+        return true;
     QFile pidDatei(root.filePath(QStringLiteral("server.pid")));
     if (pidDatei.open(QIODevice::ReadOnly)) {
         bool ok = false;
@@ -183,17 +223,28 @@ bool DatenbankServerLaeuft(const QString& serverOrdner)
     }
     // Started otherwise, or before the pid file existed: whoever holds the port, a second server
     // could not listen there.
-    QFile conf(root.filePath(QStringLiteral("firebird.conf")));
-    if (!conf.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& zeile : conf.readAll().split('\n')) {
-        const QByteArray z = zeile.trimmed();
-        if (!z.startsWith("RemoteServicePort"))
-            continue;
-        const qsizetype gleich = z.indexOf('=');
-        bool ok = false;
-        const int port = gleich < 0 ? 0 : z.mid(gleich + 1).trimmed().toInt(&ok);
-        return ok && port > 0 && port < 65536 && portBelegt(port);
-    }
-    return false;
+    const int port = serverPort(root);
+    return port > 0 && portBelegt(port);
+}
+
+void DatenbankServerStarten(const QString& serverOrdner)
+{
+    if (DatenbankServerLaeuft(serverOrdner))
+        return;
+    const QDir root(serverOrdner);
+    ExecuteFile(root.filePath(QStringLiteral("firebird")), QString(), QString(), false);
+    QThread::msleep(2000);
+    const int port = serverPort(root);
+    if (port == 0 || portBelegt(port) || !launcherAktiv(root))
+        return;
+    // Still repairing or starting: the hourglass until the server answers or the launcher gives up.
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && launcherAktiv(root))
+        QThread::msleep(50);
+    if (gui)
+        QGuiApplication::restoreOverrideCursor();
 }

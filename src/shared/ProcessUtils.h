@@ -27,7 +27,18 @@ bool processExists(const QString& exeFileName);
 // succeeded, 0 when none matched.
 int KillTask(const QString& ExeFileName);
 
-// True when the database server of the given server root runs: the process named in its
-// server.pid is a live firebird, or its port (RemoteServicePort of its firebird.conf) on 127.0.0.1
-// is taken. Servers of other roots, such as the system's own service, do not count.
+// True when the database server of the given server root runs or is being started: its launcher
+// (repairing after a crash, or waiting for the server it started) holds server.lock, the process
+// named in its server.pid is a live firebird, or its port (RemoteServicePort of its firebird.conf)
+// on 127.0.0.1 is taken. Servers of other roots, such as the system's own service, do not count.
 bool DatenbankServerLaeuft(const QString& serverOrdner);
+
+// The longest the start waits for a server whose launcher still repairs or starts it.
+constexpr int kDatenbankServerStartMs = 120000;
+
+// The start of both programs: unless the root's server runs, starts its launcher (the root's
+// "firebird") and pauses 2000 ms; when the launcher is still at work then (a repair after a crash
+// takes long on a large database or a slow disk), waits under the hourglass until the server
+// accepts, at most kDatenbankServerStartMs. A server that never comes up is left to the first
+// connection to report.
+void DatenbankServerStarten(const QString& serverOrdner);

@@ -8,6 +8,9 @@
 #include <QTcpServer>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -122,6 +125,17 @@ void TestInstallation::killServer() const
     };
     for (int i = 0; i < 200 && lebt(); ++i)
         QThread::msleep(25);
+    // Its launcher leaves with it and frees the root's lock: a start after this is a new start.
+    const QByteArray sperre = QFile::encodeName(folder() + QStringLiteral("firebird/server.lock"));
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ::open(sperre.constData(), O_RDONLY | O_CLOEXEC);
+        const bool frei = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (frei)
+            break;
+        QThread::msleep(25);
+    }
 }
 
 void TestInstallation::startServer() const
