@@ -72,6 +72,11 @@ TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
             runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), fbRoot});
             break;
         } catch (...) {
+            // A launcher that is slow rather than refused would otherwise outlive its deleted root.
+            try {
+                runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), fbRoot});
+            } catch (...) {
+            }
             if (attempt == 4)
                 throw;
         }
