@@ -506,6 +506,26 @@ TEST_F(MainWindow, AStartAfterACrashWaitsForASlowRepairAndShowsTheCompetition)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
 }
 
+// Sorvane (or the setup) started the launcher just before: Quendal waits for that repair as well.
+TEST_F(MainWindow, AStartDuringAnotherProgramsRepairWaitsForIt)
+{
+    auto& inst = TestInstallation::instance();
+    const LangsameReparatur reparatur(4);
+    c.db.Close();
+    inst.killServer();
+    ASSERT_TRUE(QProcess::startDetached(inst.folder() + QStringLiteral("firebird/firebird")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reparatur.protokoll().isEmpty(); }, 10000)) << "the repair did not begin";
+    ASSERT_TRUE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird"))) << "a repair in progress counts as running";
+
+    auto f = start();
+    EXPECT_EQ(reparatur.protokoll(), (QStringList{"begin " + inst.databaseFile(), "end " + inst.databaseFile()}))
+        << "not waited for the repair, or a second one ran";
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
+    EXPECT_EQ(f->IBQSpielListe->RecordCount(), 6);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
+}
+
 class Unreachable : public MainWindow {
 protected:
     void SetUp() override

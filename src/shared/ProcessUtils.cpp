@@ -229,11 +229,12 @@ bool DatenbankServerLaeuft(const QString& serverOrdner)
 
 void DatenbankServerStarten(const QString& serverOrdner)
 {
-    if (DatenbankServerLaeuft(serverOrdner))
-        return;
     const QDir root(serverOrdner);
-    ExecuteFile(root.filePath(QStringLiteral("firebird")), QString(), QString(), false);
-    QThread::msleep(2000);
+    if (!DatenbankServerLaeuft(serverOrdner)) {
+        ExecuteFile(root.filePath(QStringLiteral("firebird")), QString(), QString(), false);
+        QThread::msleep(2000);
+    }
+    // A launcher of this start, or of the other program started just before, may still repair.
     const int port = serverPort(root);
     if (port == 0 || portBelegt(port) || !launcherAktiv(root))
         return;
