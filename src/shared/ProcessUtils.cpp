@@ -5,10 +5,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
+
+#include "Dialogs.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -239,13 +239,9 @@ void DatenbankServerStarten(const QString& serverOrdner)
     if (port == 0 || portBelegt(port) || !launcherAktiv(root))
         return;
     // Still repairing or starting: the hourglass until the server answers or the launcher gives up.
-    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    const Sanduhr sanduhr;
     QElapsedTimer uhr;
     uhr.start();
     while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && launcherAktiv(root))
         QThread::msleep(50);
-    if (gui)
-        QGuiApplication::restoreOverrideCursor();
 }
