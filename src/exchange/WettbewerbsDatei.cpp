@@ -163,23 +163,32 @@ const Feld& feld(const QList<Feld>& satz, const char* element)
     throw std::logic_error(std::string("Kein Element ") + element);
 }
 
+namespace {
+
+// The text as a number of the element's number set; none when it is no such number.
+std::optional<qint64> zahlDesFelds(const Feld& feld, const QString& text)
+{
+    const Wertebereich* w = feld.werte;
+    if (!w || w->zahl == Z::Keine)
+        return std::nullopt;
+    const std::optional<qint64> n = ganzzahl(text);
+    return n && (w->zahl == Z::Ganz || *n >= 0) ? n : std::nullopt;
+}
+
+} // namespace
+
 QString ausserhalb(const Feld& feld, const QString& text)
 {
     const Wertebereich* w = feld.werte;
-    if (!w || w->texte.contains(text))
+    if (!w || w->texte.contains(text) || zahlDesFelds(feld, text))
         return {};
-    if (w->zahl != Z::Keine)
-        if (const std::optional<qint64> n = ganzzahl(text); n && (w->zahl == Z::Ganz || *n >= 0))
-            return {};
     return QStringLiteral("%1 enthält '%2' statt %3.").arg(QLatin1String(feld.element), text, QString::fromUtf8(w->statt));
 }
 
 QString zuSpeichern(const Feld& feld, const QString& text)
 {
-    if (feld.werte && feld.werte->zahl != Z::Keine && ausserhalb(feld, text).isEmpty())
-        if (const std::optional<qint64> n = ganzzahl(text))
-            return QString::number(*n);
-    return text;
+    const std::optional<qint64> n = zahlDesFelds(feld, text);
+    return n ? QString::number(*n) : text;
 }
 
 xml::Node kind(const xml::Node& eltern, const QString& name) { return eltern.firstElement(name); }
