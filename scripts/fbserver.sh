@@ -100,8 +100,23 @@ lock_held() {
   ! flock -n "$1/server.lock" true
 }
 
-# Whether ROOT's server runs or is being started: own_pid or the launcher's lock.
-running() { lock_held "$1" || own_pid "$1" >/dev/null; }
+# Whether ROOT's own server process lives.
+serving() { own_pid "$1" >/dev/null; }
+
+# Whether ROOT's server runs or is being started: its process or the launcher's lock.
+running() { lock_held "$1" || serving "$1"; }
+
+# Whether a launcher of ROOT is still at work before its server runs (repairing).
+repairing() { lock_held "$1" && ! serving "$1"; }
+
+# Whether nothing accepts on PORT yet while the rest of the command line still holds.
+not_accepting() { local port=$1; shift; ! port_open "$port" && "$@"; }
+
+# Waits while the command succeeds, looking every 0.05 s, at most SECS seconds.
+wait_while() {
+  local n=$(($1 * 20)); shift
+  while ((n-- > 0)) && "$@"; do sleep 0.05; done
+}
 
 # The pid of ROOT's own server when it runs: the process named in server.pid is a live firebird.
 # Whatever else listens on the port is not this installation's server.
@@ -157,11 +172,7 @@ start)
   # on a large database): waited for until it accepts. A start that ends without a server (stopped
   # during its repair) is not made again here.
   if running "$root"; then
-    for _ in $(seq 1 2400); do
-      port_open "$port" && exit 0
-      running "$root" || break
-      sleep 0.05
-    done
+    wait_while 120 not_accepting "$port" running "$root"
     port_open "$port" && exit 0
     echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
   fi
@@ -170,47 +181,38 @@ start)
   # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
   setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
   launcher=$!
-  for _ in $(seq 1 2400); do
-    port_open "$port" && exit 0
-    kill -0 "$launcher" 2>/dev/null || break
-    sleep 0.05
-  done
+  wait_while 120 not_accepting "$port" kill -0 "$launcher" 2>/dev/null
+  port_open "$port" && exit 0
   echo "server did not start on port $port (see $root/server.out)" >&2; exit 1
   ;;
 stop)
   root=$(cd "$1" && pwd)
   # A launcher still repairing: a mend is not broken off. It is told not to start the server, and
   # waited for; a server it started meanwhile is ended below.
-  if lock_held "$root" && ! own_pid "$root" >/dev/null; then
+  if repairing "$root"; then
     : > "$root/server.nostart"
-    for _ in $(seq 1 2400); do
-      lock_held "$root" && ! own_pid "$root" >/dev/null || break
-      sleep 0.05
-    done
+    wait_while 120 repairing "$root"
   fi
   # An ended server's pid may since belong to another program: only a live firebird is ended.
   if pid=$(own_pid "$root"); then
     # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
     # its start-up.
-    port=$(port_of "$root")
-    end=$((SECONDS + 5))
-    while [ $SECONDS -lt $end ]; do port_open "$port" && break; own_pid "$root" >/dev/null || break; sleep 0.05; done
+    wait_while 5 not_accepting "$(port_of "$root")" serving "$root"
     kill "$pid" 2>/dev/null || true
-    end=$((SECONDS + 15))
-    while [ $SECONDS -lt $end ]; do own_pid "$root" >/dev/null || break; sleep 0.05; done
+    wait_while 15 serving "$root"
     # A server that does not end on SIGTERM (seen now and then on a loaded machine) is killed, so
     # that none is left that the scripts cannot stop; its pid file stays, and the next start
     # repairs the databases as after a crash.
-    if own_pid "$root" >/dev/null; then
+    if serving "$root"; then
       echo "the server of $root (pid $pid) did not end within 15 s: killed; the next start checks the databases" >&2
       kill -KILL "$pid" 2>/dev/null || true
-      for _ in $(seq 1 100); do own_pid "$root" >/dev/null || break; sleep 0.05; done
-      for _ in $(seq 1 100); do lock_held "$root" || break; sleep 0.05; done
+      wait_while 5 serving "$root"
+      wait_while 5 lock_held "$root"
       exit 0
     fi
   fi
   # Its launcher leaves with it.
-  for _ in $(seq 1 100); do lock_held "$root" || break; sleep 0.05; done
+  wait_while 5 lock_held "$root"
   if lock_held "$root"; then
     echo "the server of $root is still being repaired; it will not start afterwards" >&2; exit 1
   fi
