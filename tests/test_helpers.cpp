@@ -241,8 +241,9 @@ TEST(ErsetzeDatei, ReplacesWhatStandsThereInOneStepReadableByItsOwnerOnly)
         EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         // The other name keeps the old content: replaced, never written through or truncated.
-        if (QFileInfo::exists(daneben))
+        if (QFileInfo::exists(daneben)) {
             EXPECT_EQ(lies(daneben), alt);
+        }
         // No private file left beside it.
         QStringList erwartet{QStringLiteral("exportspielergebnisse.xml")};
         if (QFileInfo::exists(daneben))
