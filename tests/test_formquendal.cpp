@@ -485,45 +485,42 @@ TEST_F(MainWindow, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
 
 // After a crash the launcher repairs the database before its server starts. A repair that takes
 // longer than the pause after the start (a large database, a slow disk) is waited for under the
-// hourglass, and the
-// competition is shown rather than the server's "Unable to complete network request".
+// hourglass, also one that Sorvane (or the setup) started just before, and the competition is shown
+// rather than the server's "Unable to complete network request".
 TEST_F(MainWindow, AStartAfterACrashWaitsForASlowRepairAndShowsTheCompetition)
 {
+    struct Case {
+        const char* was;
+        bool andererStart; // another program's launcher is repairing when Quendal starts
+    };
+    const Case cases[] = {{"Quendal starts the launcher", false}, {"another program started it", true}};
     auto& inst = TestInstallation::instance();
-    const LangsameReparatur reparatur(4);
-    c.db.Close();
-    inst.killServer();
-    ASSERT_FALSE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird")));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.was);
+        const LangsameReparatur reparatur(4);
+        c.db.Close();
+        inst.killServer();
+        if (k.andererStart) {
+            ASSERT_TRUE(QProcess::startDetached(inst.folder() + QStringLiteral("firebird/firebird")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reparatur.protokoll().isEmpty(); }, 10000)) << "the repair did not begin";
+            ASSERT_TRUE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird"))) << "a repair in progress counts as running";
+        } else {
+            ASSERT_FALSE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird")));
+        }
 
-    QElapsedTimer uhr;
-    uhr.start();
-    auto f = start();
-    EXPECT_GE(uhr.elapsed(), 4000) << "not waited for the repair";
-    EXPECT_EQ(reparatur.protokoll(), (QStringList{"begin " + inst.databaseFile(), "end " + inst.databaseFile()}));
-    EXPECT_EQ(ends, 0);
-    EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
-    EXPECT_EQ(f->IBQSpielListe->RecordCount(), 6);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
-}
-
-// Sorvane (or the setup) started the launcher just before: Quendal waits for that repair as well.
-TEST_F(MainWindow, AStartDuringAnotherProgramsRepairWaitsForIt)
-{
-    auto& inst = TestInstallation::instance();
-    const LangsameReparatur reparatur(4);
-    c.db.Close();
-    inst.killServer();
-    ASSERT_TRUE(QProcess::startDetached(inst.folder() + QStringLiteral("firebird/firebird")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reparatur.protokoll().isEmpty(); }, 10000)) << "the repair did not begin";
-    ASSERT_TRUE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird"))) << "a repair in progress counts as running";
-
-    auto f = start();
-    EXPECT_EQ(reparatur.protokoll(), (QStringList{"begin " + inst.databaseFile(), "end " + inst.databaseFile()}))
-        << "not waited for the repair, or a second one ran";
-    EXPECT_EQ(ends, 0);
-    EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
-    EXPECT_EQ(f->IBQSpielListe->RecordCount(), 6);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
+        QElapsedTimer uhr;
+        uhr.start();
+        auto f = start();
+        if (!k.andererStart) {
+            EXPECT_GE(uhr.elapsed(), 4000) << "not waited for the repair";
+        }
+        EXPECT_EQ(reparatur.protokoll(), (QStringList{"begin " + inst.databaseFile(), "end " + inst.databaseFile()}))
+            << "not waited for the repair, or a second one ran";
+        EXPECT_EQ(ends, 0);
+        EXPECT_EQ(f->STWettbewerb->text(), "Kreispokal Radball 2026");
+        EXPECT_EQ(f->IBQSpielListe->RecordCount(), 6);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
+    }
 }
 
 class Unreachable : public MainWindow {
