@@ -6,10 +6,11 @@
 #   central.sh install INST ROOT        schema, try-out database, settings
 #   central.sh createdb ROOT DBFILE     an empty central database (tables of db/central.sql)
 #   central.sh offer ROOT DBFILE CODE NAME FILE   offers FILE under CODE (ART 'Spieltag')
-# The SYSDBA password comes in ISC_PASSWORD: a command line is visible to every local user.
+#   central.sh ergebnis INST [CODE]     prints the results file the upload stored under CODE
+#                                       (default PROBE-2026) in the central database of INST/quendal.ini
+# The SYSDBA password comes in ISC_PASSWORD (ergebnis reads [Zentral] of quendal.ini): a command
+# line is visible to every local user.
 set -euo pipefail
-: "${ISC_PASSWORD:?ISC_PASSWORD must hold the database password}"
-export ISC_USER=SYSDBA ISC_PASSWORD
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/.." && pwd)"
 code_probe="PROBE-2026"
@@ -37,6 +38,26 @@ ini_get() { # INI SECTION KEY
 }
 
 cmd=${1:-}; shift || true
+if [ "$cmd" = ergebnis ]; then
+  [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: central.sh ergebnis INST [CODE]" >&2; exit 2; }
+  inst=$(cd "$1" && pwd) code=${2:-$code_probe}
+  ini="$inst/quendal.ini"
+  host=$(ini_get "$ini" Zentral Host) pfad=$(ini_get "$ini" Zentral Pfad)
+  [ -n "$host" ] || { echo "$ini names no central server ([Zentral] Host)" >&2; exit 1; }
+  ISC_USER=$(ini_get "$ini" Zentral Benutzer) ISC_PASSWORD=$(ini_get "$ini" Zentral Passwort)
+  export ISC_USER ISC_PASSWORD
+  out=$(mktemp); trap 'rm -f "$out"' EXIT
+  printf "set list on;\nset blob all;\nselect XMLDATEIERGEBNIS from WETTBEWERBEXTERN\n  where TOKEN = '%s' and ART = 'Spieltag' and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0')\n  order by WETTBEWERBEXTERN_ID rows 1;\n" \
+    "${code//\'/\'\'}" | FIREBIRD="$inst/firebird/client" isql-fb -q -bail "$host:$pfad" > "$out"
+  # The list form: an empty line, the column's name with the blob's id (or <null>), the content,
+  # and three line ends of isql's own (also after content that ends without one).
+  if [ ! -s "$out" ]; then echo "no competition under the code $code in $host:$pfad" >&2; exit 1; fi
+  if sed -n 2p "$out" | grep -q '<null>$'; then echo "nothing uploaded under the code $code yet" >&2; exit 1; fi
+  sed '1,2d' "$out" | head -c -3
+  exit 0
+fi
+: "${ISC_PASSWORD:?ISC_PASSWORD must hold the database password}"
+export ISC_USER=SYSDBA ISC_PASSWORD
 case "$cmd" in
 createdb)
   root=$(cd "$1" && pwd) db=$2

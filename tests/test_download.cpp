@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -483,6 +484,56 @@ TEST_F(Austausch, TheTryOutOfferStoresTheFileByteForByte)
                          {{QStringLiteral("t"), code}}),
                   QStringList{QStringLiteral("Pokal 'A'|Spieltag|1")});
     }
+}
+
+// What the upload stored is shown by the setup's own script, byte for byte, from the central
+// database that quendal.ini names; a code without a stored result, or without a row, is an error.
+TEST_F(Austausch, TheTryOutScriptShowsTheStoredResultsFile)
+{
+    auto& inst = TestInstallation::instance();
+    const auto zeige = [&](const QString& code, QByteArray* fehler) {
+        QProcess p;
+        // The script reads the password from quendal.ini, not from the environment.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/central.sh"), QStringLiteral("ergebnis"),
+                                         inst.folder(), code});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *fehler = p.readAllStandardError();
+        return std::pair{p.exitCode(), p.readAllStandardOutput()};
+    };
+    struct Fall {
+        const char* was;
+        QByteArray inhalt;
+    };
+    const Fall faelle[] = {
+        {"line end at the end", QByteArray("<?xml version=\"1.0\"?>\n<a>K\xc3\xb6ln</a>\n")},
+        {"no line end at the end", QByteArray("<a>\n  <b/>\n</a>")},
+        {"empty lines at the end, CR LF", QByteArray("<a>\r\n</a>\r\n\n\n")},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        z.leeren();
+        z.anbieten(kCode, kName, probeDatei());
+        z.exec(QStringLiteral("update WETTBEWERBEXTERN set XMLDATEIERGEBNIS = :e where TOKEN = :t"),
+               {{QStringLiteral("e"), QString::fromUtf8(fall.inhalt)}, {QStringLiteral("t"), kCode}});
+        QByteArray fehler;
+        const auto [rc, ausgabe] = zeige(kCode, &fehler);
+        EXPECT_EQ(rc, 0) << fehler.toStdString();
+        EXPECT_EQ(ausgabe.toHex().toStdString(), fall.inhalt.toHex().toStdString());
+    }
+    z.leeren();
+    z.anbieten(kCode, kName, probeDatei());
+    QByteArray fehler;
+    auto [rc, ausgabe] = zeige(kCode, &fehler);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(ausgabe.isEmpty());
+    EXPECT_TRUE(fehler.contains("nothing uploaded")) << fehler.toStdString();
+    std::tie(rc, ausgabe) = zeige(QStringLiteral("ANDERER-CODE"), &fehler);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(ausgabe.isEmpty());
+    EXPECT_TRUE(fehler.contains("no competition under the code ANDERER-CODE")) << fehler.toStdString();
 }
 
 TEST_F(Austausch, ACentralServerThatAcceptsAndNeverAnswersIsALostConnectionAfterTheTimeOut)
