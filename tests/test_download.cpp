@@ -854,6 +854,48 @@ TEST_F(Upload, InputWhileTheSchemaIsFetchedDoesNotReachTheDialog)
     EXPECT_EQ(u.result(), int(mr::Cancel));
 }
 
+// A network that answers every address with its login page, directly or after a redirection: the
+// upload says the schema could not be fetched, checks the file against the kept copy and stores
+// it; the copy stays byte for byte, so the next upload without a schema address works as well.
+TEST_F(Upload, ALoginPageInPlaceOfTheSchemaKeepsTheCopyAndTheUploadGoesOn)
+{
+    const QString erfolg = kUpload + kName + QStringLiteral(" erfolgreich hochgeladen!");
+    const QString kein = QStringLiteral("Download Meldung | Keine Internetverbindung vorhanden oder fehlerhafte Updatedatei!!!");
+    const QString pfad = Installationsordner() + QStringLiteral("velmarwettbewerb.xsd");
+    const QByteArray schema = lies(pfad);
+    ASSERT_FALSE(schema.isEmpty());
+    const Danach zurueck{[&] {
+        QFile f(pfad);
+        if (lies(pfad) != schema && f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(schema);
+    }};
+    const QByteArray anmeldung = "<!DOCTYPE html>\n<html><head><title>WLAN Anmeldung</title></head><body>"
+                                 "<form action=\"/anmeldung\" method=\"post\"><input name=\"zimmer\"></form></body></html>\n";
+    LocalHttpServer server([&](const HttpRequest& r) {
+        if (r.target.startsWith("/umgeleitet/"))
+            return HttpReply{302, "Found", {}, {"Location: /anmeldung"}, false};
+        return HttpReply{200, "OK", anmeldung, {"Content-Type: text/html"}, false};
+    });
+    for (const char* weg : {"/schemas/", "/umgeleitet/"}) {
+        SCOPED_TRACE(weg);
+        z.exec(QStringLiteral("update WETTBEWERBEXTERN set XMLDATEIERGEBNIS = null"));
+        const InternetSettings online({{QStringLiteral("SchemaServer"), server.url(QString::fromLatin1(weg))}});
+        EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")), (QStringList{kein, erfolg}));
+        EXPECT_EQ(lies(pfad), schema);
+        EXPECT_FALSE(ergebnis().isEmpty());
+        EXPECT_EQ(ergebnis(), lies(TFormUpload::ErgebnisDatei()));
+    }
+    QList<QByteArray> targets;
+    for (const HttpRequest& r : server.requests())
+        targets << r.target;
+    EXPECT_EQ(targets, (QList<QByteArray>{"/schemas/velmarwettbewerb.xsd", "/umgeleitet/velmarwettbewerb.xsd", "/anmeldung"}));
+
+    z.exec(QStringLiteral("update WETTBEWERBEXTERN set XMLDATEIERGEBNIS = null"));
+    const InternetSettings ohne({{QStringLiteral("SchemaServer"), QString()}});
+    EXPECT_EQ(lade_hoch(kCode, QStringLiteral("BitBtnJa")), QStringList{erfolg});
+    EXPECT_FALSE(ergebnis().isEmpty());
+}
+
 TEST_F(Upload, TheCodeMismatchMessageHasARedLabel)
 {
     TFormUpload u;

@@ -30,6 +30,8 @@
 #include "Xml.h"
 #include "Geladen.h"
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 bool icmpSocketAllowed()
@@ -646,10 +648,15 @@ protected:
 
     std::unique_ptr<LocalHttpServer> schemaServer(int status, const QByteArray& body = kSchema, bool trusted = true)
     {
+        return schemaServer(
+            [status, body](const HttpRequest&) { return HttpReply{status, status == 200 ? "OK" : "Fehler", body, {}, false}; },
+            trusted);
+    }
+    std::unique_ptr<LocalHttpServer> schemaServer(LocalHttpServer::Handler handler, bool trusted = true)
+    {
         const TestCertificates& c = TestCertificates::instance();
         return std::make_unique<LocalHttpServer>(
-            [status, body](const HttpRequest&) { return HttpReply{status, status == 200 ? "OK" : "Fehler", body, {}, false}; },
-            LocalHttpServer::Tls{trusted ? c.serverCert : c.untrustedCert, trusted ? c.serverKey : c.untrustedKey});
+            std::move(handler), LocalHttpServer::Tls{trusted ? c.serverCert : c.untrustedCert, trusted ? c.serverKey : c.untrustedKey});
     }
 
     std::unique_ptr<InternetSettings> online(const LocalHttpServer& server, const QString& host = QStringLiteral("127.0.0.1"))
@@ -782,15 +789,88 @@ TEST_F(SchemaCheck, AHostileFileIsInvalidAndReadsNothingElse)
     EXPECT_FALSE(trap.opened());
 }
 
+// A copy in the program folder that cannot be compiled is an error of the installation, not an
+// invalid file.
 TEST_F(SchemaCheck, ASchemaThatCannotBeCompiledEndsTheCheckWithAnError)
 {
+    writeFile(lokal, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" "
+                     "type=\"gibtsnicht\"/></xs:schema>");
     writeFile(xmlDatei, kGueltig);
-    auto server = schemaServer(200, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" "
-                                    "type=\"gibtsnicht\"/></xs:schema>");
+    auto server = schemaServer(200);
     auto settings = online(*server);
+    settings->set(QStringLiteral("SchemaServer"), QString());
     DialogRecorder dialogs;
     EXPECT_THROW(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")), xml::Error);
     EXPECT_TRUE(dialogs.seen.isEmpty());
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+// A 200 is not yet a schema: a network that answers every address with its login page, or an
+// answer cut short, is a failed fetch. The copy stays byte for byte and the file is validated
+// against it; only what compiles as a schema replaces it, also after a redirection.
+TEST_F(SchemaCheck, AnAnswerThatIsNoSchemaIsAFailedFetchAndTheCopyStays)
+{
+    const QByteArray schema(kSchema);
+    const QByteArray anmeldung = "<!DOCTYPE html>\n<html><head><title>Anmeldung</title></head><body>"
+                                 "<form action=\"/anmeldung\" method=\"post\"><input name=\"zimmer\"></form></body></html>\n";
+    const QByteArray xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                             "<head><title>Anmeldung</title></head><body><p>Bitte melden Sie sich an.</p></body></html>\n";
+    // Another schema the valid file passes: its replacing the copy shows in the bytes.
+    const QByteArray neuesSchema = schema + "<!-- Fassung 2 -->\n";
+    struct Case {
+        const char* what;
+        QByteArray body;
+        bool umgeleitet; // the schema address redirects to /anmeldung, which answers the body
+        bool istSchema;
+    };
+    const Case cases[] = {
+        {"login page", anmeldung, false, false},
+        {"redirection to a login page", anmeldung, true, false},
+        {"empty body", QByteArray(), false, false},
+        {"schema cut short", schema.left(schema.size() / 2), false, false},
+        {"well-formed XHTML", xhtml, false, false},
+        {"schema that cannot be compiled",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" type=\"gibtsnicht\"/></xs:schema>",
+         false, false},
+        {"schema", neuesSchema, false, true},
+        {"schema after a redirection", neuesSchema, true, true},
+    };
+    for (const Case& c : cases) {
+        writeFile(lokal, schema);
+        writeFile(xmlDatei, kGueltig);
+        auto server = schemaServer([&c](const HttpRequest& r) {
+            if (c.umgeleitet && r.target != "/anmeldung")
+                return HttpReply{302, "Found", {}, {"Location: /anmeldung"}, false};
+            return HttpReply{200, "OK", c.body, {"Content-Type: text/html"}, false};
+        });
+        auto settings = online(*server);
+        DialogRecorder dialogs;
+        bool gueltig = false;
+        EXPECT_NO_THROW(gueltig = dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"))) << c.what;
+        EXPECT_TRUE(gueltig) << c.what;
+        EXPECT_EQ(dialogs.summary(), c.istSchema ? QStringList{} : QStringList{kDownload}) << c.what;
+        EXPECT_EQ(readFile(lokal), c.istSchema ? neuesSchema : schema) << c.what;
+        QList<QByteArray> targets;
+        for (const HttpRequest& r : server->requests())
+            targets << r.target;
+        const QList<QByteArray> erwartet = c.umgeleitet ? QList<QByteArray>{"/schemas/pruef.xsd", "/anmeldung"}
+                                                        : QList<QByteArray>{"/schemas/pruef.xsd"};
+        EXPECT_EQ(targets, erwartet) << c.what;
+    }
+    // The kept copy still serves once the address is emptied.
+    writeFile(lokal, schema);
+    auto server = schemaServer(200, anmeldung);
+    auto settings = online(*server);
+    {
+        DialogRecorder dialogs;
+        EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+        EXPECT_EQ(dialogs.summary(), QStringList{kDownload});
+    }
+    settings->set(QStringLiteral("SchemaServer"), QString());
+    DialogRecorder dialogs;
+    EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+    EXPECT_TRUE(dialogs.seen.isEmpty());
+    EXPECT_EQ(readFile(lokal), schema);
 }
 
 TEST_F(SchemaCheck, AFetchedSchemaReplacesTheFileNamedByTheAddress)

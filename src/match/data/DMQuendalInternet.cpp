@@ -61,14 +61,25 @@ void TDMQuendal::HoleXSDDatei(const QString& Url)
     options.caFile = Einstellungen::laden().caDatei;
     const http::Client client(options);
     const http::Response antwort = client.get(Url);
-    if (!antwort.completed || antwort.status >= 400)
+    const auto fehlgeschlagen = [] {
         TFormFehler::zeige(meldungsBesitzer(), QStringLiteral("Download Meldung"),
                            QStringLiteral("Keine Internetverbindung vorhanden oder fehlerhafte Updatedatei!!!"));
+    };
+    if (!antwort.completed || antwort.status >= 400)
+        fehlgeschlagen();
     if (!antwort.completed || antwort.status != 200)
         return;
     const QString name = Url.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         throw std::runtime_error(("Die Adresse nennt keine Datei: " + Url).toStdString());
+    // A 200 is no schema yet: a hotel network's login page or a cut-off answer would take the
+    // working copy with it, and every later check would fail until the next setup.
+    try {
+        xml::Schema::fromBytes(antwort.body);
+    } catch (const xml::Error&) {
+        fehlgeschlagen();
+        return;
+    }
     // Replaced in one step: a reader never sees half a schema, and a failed write keeps the old one.
     QSaveFile datei(Installationsordner() + name);
     if (!datei.open(QIODevice::WriteOnly) || datei.write(antwort.body) != antwort.body.size() || !datei.commit())
@@ -80,8 +91,8 @@ bool TDMQuendal::XMLCheck(const QString& XMLDatei, const QString& XSDDatei)
 {
     const QString Validierungsdatei = Installationsordner() + XSDDatei;
     // The copy in the program folder stays until a fetched schema replaces it, so that a server
-    // that is down or answers 404 does not take the working copy with it. Without a schema
-    // address the shipped copy is used.
+    // that is down, answers 404 or answers with something that is no schema does not take the
+    // working copy with it. Without a schema address the shipped copy is used.
     const QString schemaServer = Einstellungen::laden().schemaServer;
     if (!schemaServer.isEmpty() && InternetOK(standardZiel()))
         HoleXSDDatei(schemaServer + XSDDatei);
