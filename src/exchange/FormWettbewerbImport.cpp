@@ -222,9 +222,14 @@ private:
     }
 
     // Whether the database reads the text as a value of the type: it knows many forms of dates and
-    // times, so it is asked. A text it took once is not asked for again.
+    // times, so it is asked. The form the export writes, a valid day or time, it always takes; that
+    // and a text it took once need no question.
     bool nimmt(Art art, const QString& text)
     {
+        if (art == Art::Datum && QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid())
+            return true;
+        if (art == Art::Uhrzeit && QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid())
+            return true;
         const QString typ = art == Art::Datum ? L("date") : art == Art::Uhrzeit ? L("time") : L("timestamp");
         if (m_genommen.contains(typ + u'|' + text))
             return true;
