@@ -9,9 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "FbApi.h"
 #include "Dialogs.h"
 #include "DMQuendal.h"
+#include "FbApi.h"
 #include "FormFehler.h"
 #include "Komponenten.h"
 #include "Spielwerte.h"
