@@ -255,14 +255,19 @@ TEST_F(Austausch, DownloadStoresTheCodeAsTypedAndReplacesALeftOverSettingsRow)
 
 TEST_F(Austausch, ADownloadWhoseImportFailsStoresNothingAndSaysSo)
 {
-    // Free text in the format, a number in the database.
-    QByteArray kaputt = probeDatei();
-    kaputt.replace("<Gesetzt>4</Gesetzt>", "<Gesetzt>vier</Gesetzt>");
-    z.anbieten(kCode, kName, kaputt);
+    // The database refuses the matches, after the competition, its teams and persons were written.
+    c.exec(QStringLiteral("create exception TEST_SPIEL 'Spiele gesperrt'"));
+    c.exec(QStringLiteral("create trigger TEST_SPIEL_SPERRE for SPIELE before insert as begin exception TEST_SPIEL; end"));
+    const Danach aufraeumen{[&] {
+        dm->IBDBVelmar->Close();
+        c.exec(QStringLiteral("drop trigger TEST_SPIEL_SPERRE"));
+        c.exec(QStringLiteral("drop exception TEST_SPIEL"));
+    }};
+    z.anbieten(kCode, kName, probeDatei());
     int ergebnis = -1;
     const QStringList meldungen = lade(kCode, &ergebnis);
     ASSERT_EQ(meldungen.size(), 1);
-    EXPECT_TRUE(meldungen[0].contains(QStringLiteral("vier"))) << "the database's own message";
+    EXPECT_TRUE(meldungen[0].contains(QStringLiteral("Spiele gesperrt"))) << "the database's own message";
     EXPECT_NE(ergebnis, int(mr::Ok));
     EXPECT_EQ(lokaleZeilen(), leereZeilen()) << "no competition part and no settings row";
 }
@@ -321,6 +326,9 @@ TEST_F(Austausch, AFileTheImportRefusesStoresNoCodeAndTheDialogStaysOpen)
     // Its results file would be refused by the upload's schema after the match day.
     QByteArray art = probeDatei();
     art.replace("<Art>Turnier</Art>", "<Art>Pokal</Art>");
+    // Free text in the format, a number in the database.
+    QByteArray gesetzt = probeDatei();
+    gesetzt.replace("<Gesetzt>4</Gesetzt>", "<Gesetzt>vier</Gesetzt>");
     const struct {
         const char* what;
         QByteArray datei;
@@ -333,6 +341,10 @@ TEST_F(Austausch, AFileTheImportRefusesStoresNoCodeAndTheDialogStaysOpen)
          QApplication::applicationDisplayName() +
              QStringLiteral(" | Die Wettbewerbsdatei wird nicht importiert: Wettbewerbsdaten: Art enthält 'Pokal' statt "
                             "Turnier, Liga oder nichts.")},
+        {"seeding no number", gesetzt,
+         QApplication::applicationDisplayName() +
+             QStringLiteral(" | Die Wettbewerbsdatei wird nicht importiert: Mannschaft \"RC Öhringen-Süd\": Gesetzt enthält 'vier' "
+                            "statt einer ganzen Zahl von -2147483648 bis 2147483647.")},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

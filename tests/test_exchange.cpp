@@ -230,16 +230,13 @@ TEST_F(Exchange, ImportOfEveryKindOfFile)
                        "<Reihenfolge>1</Reihenfolge>\n      <Spielname>Spiel 1</Spielname>");
     umgestellt.replace("<Nachname>Albrecht</Nachname>\n        <Vorname>Jonas</Vorname>",
                        "<Vorname>Jonas</Vorname>\n        <Nachname>Albrecht</Nachname>");
-    // The seeding of the third team is free text in the format, but a number in the database.
-    QByteArray abgebrochen = probe;
-    abgebrochen.replace("<Gesetzt>3</Gesetzt>", "<Gesetzt>drei</Gesetzt>");
-
     struct Case {
         const char* what;
         QByteArray datei;
         QStringList meldungen; // empty: the import ends with an error
         const char* pruefung;  // SQL whose answer is checked (empty: nothing written at all)
         const char* erwartet;
+        bool spieleGesperrt = false; // the database refuses every match, after competition, teams and persons
     };
     const Case cases[] = {
         {"root of another name", ersetze("<VelmarWettbewerb ", "<Velmarwettbewerb ").replace("</VelmarWettbewerb>", "</Velmarwettbewerb>"),
@@ -273,7 +270,7 @@ TEST_F(Exchange, ImportOfEveryKindOfFile)
          ersetze("<Nachname>Weiß</Nachname>", "<Nachname>Weiß-Ærø 東京</Nachname>"), {kImportiert},
          "select NAME || '|' || VORNAME from PERSON where VORNAME = 'Jörg'", "Weiß-Ærø 東京|Jörg"},
         {"malformed file", probe.left(probe.size() / 2), {}, "", ""},
-        {"database error part-way", abgebrochen, {}, "", ""},
+        {"database error part-way", probe, {}, "", "", true},
         {"external entity",
          "<?xml version=\"1.0\"?><!DOCTYPE VelmarWettbewerb [<!ENTITY x SYSTEM \"file://" + falle.path().toUtf8() +
              "\">]><VelmarWettbewerb><Wettbewerbsdaten><Spielklasse>2er Radball</Spielklasse><Art>&x;</Art>"
@@ -286,10 +283,22 @@ TEST_F(Exchange, ImportOfEveryKindOfFile)
         const QStringList vorher = lokaleZeilen();
         QStringList meldungen;
         bool fehler = false;
+        if (k.spieleGesperrt) {
+            c.exec(QStringLiteral("create exception TEST_SPIEL 'Spiel gesperrt'"));
+            c.exec(QStringLiteral("create trigger TEST_SPIEL_SPERRE for SPIELE before insert as begin exception TEST_SPIEL; end"));
+        }
         try {
             meldungen = importiere(k.datei);
         } catch (const std::exception& e) {
             fehler = true;
+            if (k.spieleGesperrt) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Spiel gesperrt"))) << e.what();
+            }
+        }
+        if (k.spieleGesperrt) {
+            dm->IBDBVelmar->Close();
+            c.exec(QStringLiteral("drop trigger TEST_SPIEL_SPERRE"));
+            c.exec(QStringLiteral("drop exception TEST_SPIEL"));
         }
         EXPECT_EQ(fehler, k.meldungen.isEmpty());
         EXPECT_EQ(meldungen, k.meldungen);
@@ -573,6 +582,258 @@ TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
     const QString pfad = dir.filePath(QStringLiteral("ergebnisse.xml"));
     exportiere(pfad, QStringLiteral("Jana Roth"));
     EXPECT_TRUE(gueltig(pfad));
+}
+
+// The columns of the local database as its metadata gives them, by "TABELLE.SPALTE".
+struct Spalte {
+    int typ = 0;    // RDB$FIELD_TYPE: 37 VARCHAR, 8 INTEGER, 12 DATE, 13 TIME, 261 BLOB, ...
+    int laenge = 0; // bytes
+};
+QMap<QString, Spalte> spalten(TestConnection& c)
+{
+    QMap<QString, Spalte> out;
+    for (const QString& z : c.rows(QStringLiteral("select trim(R.RDB$RELATION_NAME) || '.' || trim(R.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
+                                                  "F.RDB$FIELD_LENGTH from RDB$RELATION_FIELDS R join RDB$FIELDS F on "
+                                                  "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE where coalesce(R.RDB$SYSTEM_FLAG, 0) = 0")))
+        out.insert(z.section('|', 0, 0), {z.section('|', 1, 1).toInt(), z.section('|', 2, 2).toInt()});
+    return out;
+}
+bool istText(const Spalte& s) { return s.typ == 37 || s.typ == 14; }
+
+// The column the import holds an element to, as "TABELLE.SPALTE".
+QString spalteVon(const wettbewerbsdatei::Ablage& a, const wettbewerbsdatei::Feld& f)
+{
+    return QString::fromLatin1(a.tabelle) + QLatin1Char('.') + QString::fromLatin1(f.spalte);
+}
+
+// Where a record of that name stands first in the probe file.
+QByteArray anfang(const char* satz)
+{
+    return qstrcmp(satz, "Spieltag") == 0 ? QByteArray("<Spieltage>") : "<" + QByteArray(satz) + ">";
+}
+
+// A file with a value its column cannot hold is refused whole before anything is stored, with the
+// element, where it stands and the value; a long value is cut short in the message. Lengths count
+// bytes of UTF-8, as the database (no character set) stores them.
+TEST_F(Exchange, ValuesTheDatabaseCannotHoldAreRefusedBeforeAnythingIsStored)
+{
+    const QByteArray probe = probeDatei();
+    const QString vorne = QStringLiteral("Die Wettbewerbsdatei wird nicht importiert: ");
+    const QString a300(300, u'A'), x21(21, u'7'), x101(101, u'x'), x201(201, u'y');
+    const QString ae = QString(50, u'ä') + u'b'; // 51 characters, 101 bytes
+    const auto k = [](const QString& s) { return s.size() > 40 ? s.left(40) + QStringLiteral("…") : s; };
+    const QString int32 = QStringLiteral(" statt einer ganzen Zahl von -2147483648 bis 2147483647.");
+    const QString jonas = QStringLiteral("Mannschaft \"RV Kelbach I\", Sportler \"Albrecht, Jonas\": ");
+    const QString spieltag = QStringLiteral("Spieltag \"1\"");
+    struct Case {
+        const char* nach; // the element is the first of its name after this text
+        const char* element;
+        QString wert;
+        QString meldung;
+    };
+    const Case cases[] = {
+        {"<Mannschaftsname>RV Müller", "Gesetzt", QStringLiteral("abc"),
+         QStringLiteral("Mannschaft \"RV Müller's Söhne\": Gesetzt enthält 'abc'") + int32},
+        {"<Mannschaft>", "Gesetzt", QStringLiteral("2147483648"), QStringLiteral("Mannschaft \"RV Kelbach I\": Gesetzt enthält '2147483648'") + int32},
+        {"<Mannschaft>", "Gesetzt", QStringLiteral("-2147483649"), QStringLiteral("Mannschaft \"RV Kelbach I\": Gesetzt enthält '-2147483649'") + int32},
+        // The database would round it to 3.
+        {"<Mannschaft>", "Gesetzt", QStringLiteral("3.4"), QStringLiteral("Mannschaft \"RV Kelbach I\": Gesetzt enthält '3.4'") + int32},
+        {"<Sportler>", "Nachname", a300,
+         QStringLiteral("Mannschaft \"RV Kelbach I\", Sportler \"%1, Jonas\": Nachname '%1' ist 300 Zeichen lang, die Datenbank fasst 100.")
+             .arg(k(a300))},
+        {"<Sportler>", "Vorname", ae,
+         QStringLiteral("Mannschaft \"RV Kelbach I\", Sportler \"Albrecht, %1\": Vorname '%1' ist 51 Zeichen lang, in UTF-8 101 Bytes; "
+                        "die Datenbank fasst 100 Bytes.")
+             .arg(k(ae))},
+        {"<Sportler>", "Gebdat", QStringLiteral("31.02.1998"), jonas + QStringLiteral("Gebdat enthält '31.02.1998' statt eines Datums.")},
+        {"<Sportler>", "LKZ", QStringLiteral("Deutschland"), jonas + QStringLiteral("LKZ 'Deutschland' ist 11 Zeichen lang, die Datenbank fasst 10.")},
+        {"<Mannschaft>", "Ausserkonkurrenz", QStringLiteral("außer Konkurrenz"),
+         QStringLiteral("Mannschaft \"RV Kelbach I\": Ausserkonkurrenz 'außer Konkurrenz' ist 16 Zeichen lang, in UTF-8 17 Bytes; die "
+                        "Datenbank fasst 10 Bytes.")},
+        {"<Wettbewerbsdaten>", "Beginn", QStringLiteral("25:00"), QStringLiteral("Wettbewerbsdaten: Beginn enthält '25:00' statt einer Uhrzeit.")},
+        {"<Wettbewerbsdaten>", "Veranstalter", x201,
+         QStringLiteral("Wettbewerbsdaten: Veranstalter '%1' ist 201 Zeichen lang, die Datenbank fasst 200.").arg(k(x201))},
+        {"<Wettbewerbsdaten>", "PLZ", x21,
+         QStringLiteral("Wettbewerbsdaten, Austragungsort: PLZ '%1' ist 21 Zeichen lang, die Datenbank fasst 20.").arg(x21)},
+        {"<Spiel>", "Mannschaft2", x201, QStringLiteral("Spiel 1: Mannschaft2 '%1' ist 201 Zeichen lang, die Datenbank fasst 200.").arg(k(x201))},
+        {"<Spielname>Spiel 4</Spielname>", "Spieltag", x101,
+         QStringLiteral("Spiel 4: Spieltag '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
+        {"<Kommissaer>", "Vorname", x101,
+         QStringLiteral("Kommissaer \"Hoffmann, %1\": Vorname '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
+        {"<Spieltage>", "Datum", QStringLiteral("morgen"), spieltag + QStringLiteral(": Datum enthält 'morgen' statt eines Datums.")},
+        {"<Spieltage>", "Token", x101, spieltag + QStringLiteral(": Token '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
+        {"<Spieltage>", "Verein", x201,
+         spieltag + QStringLiteral(", Austragungsort: Verein '%1' ist 201 Zeichen lang, die Datenbank fasst 200.").arg(k(x201))},
+        {"<Token>PROBE-2026</Token>", "Nachname", x101,
+         spieltag + QStringLiteral(", Kommissaer \"%1, Klaus\": Nachname '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
+    };
+    for (const Case& f : cases) {
+        SCOPED_TRACE(std::string(f.element) + "=" + f.wert.left(20).toStdString());
+        const QByteArray datei = mitWert(probe, f.nach, f.element, f.wert.toUtf8());
+        leereLokaleWettbewerbsdaten();
+        const QStringList vorher = lokaleZeilen();
+        QString fehler;
+        try {
+            importiere(datei);
+        } catch (const std::exception& e) {
+            fehler = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(fehler, vorne + f.meldung);
+        EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
+    }
+    // A class longer than the master data's column is none of the master data.
+    leereLokaleWettbewerbsdaten();
+    EXPECT_EQ(importiere(mitWert(probe, "<Wettbewerbsdaten>", "Spielklasse", QByteArray(201, 'k'))), QStringList{kKlasse});
+    EXPECT_EQ(lokaleZeilen(), leereZeilen());
+}
+
+// Every element the import stores is held to the column it goes to: one its column cannot hold
+// refuses the file and names it, whichever it is.
+TEST_F(Exchange, EveryElementTheImportStoresIsHeldToItsColumn)
+{
+    namespace wd = wettbewerbsdatei;
+    const QMap<QString, Spalte> db = spalten(c);
+    const QByteArray probe = probeDatei();
+    const QString vorne = QStringLiteral("Die Wettbewerbsdatei wird nicht importiert: ");
+    int geprueft = 0;
+    for (const wd::Ablage& a : wd::Ablagen)
+        for (const wd::Feld& f : wd::gespeicherte(a)) {
+            SCOPED_TRACE(std::string(a.satz) + "/" + f.element);
+            ASSERT_TRUE(db.contains(spalteVon(a, f))) << spalteVon(a, f).toStdString();
+            const Spalte s = db.value(spalteVon(a, f));
+            if (s.typ == 261)
+                continue; // a memo: any length
+            const QString wert = istText(s) ? QString(s.laenge + 1, u'x') : QStringLiteral("abc");
+            leereLokaleWettbewerbsdaten();
+            QString fehler;
+            try {
+                importiere(mitWert(probe, anfang(a.satz), f.element, wert.toUtf8()));
+            } catch (const std::exception& e) {
+                fehler = QString::fromUtf8(e.what());
+            }
+            EXPECT_TRUE(fehler.startsWith(vorne)) << fehler.toStdString();
+            EXPECT_TRUE(fehler.contains(QString::fromLatin1(f.element) + QLatin1Char(' '))) << fehler.toStdString();
+            EXPECT_TRUE(fehler.contains(wert.left(40))) << fehler.toStdString();
+            EXPECT_EQ(lokaleZeilen(), leereZeilen()) << "nothing written";
+            ++geprueft;
+        }
+    EXPECT_GE(geprueft, 40);
+}
+
+// No element escapes the check: each element of the file that the import does not hold to a column
+// is stored nowhere, and each it does hold lands in that column (and in no narrower one). Every
+// element of free text carries a mark of its own; the database is searched for the marks.
+TEST_F(Exchange, NoElementTheImportStoresEscapesTheCheckOfItsColumn)
+{
+    namespace wd = wettbewerbsdatei;
+    const QMap<QString, Spalte> db = spalten(c);
+    // The column each stored element is held to, by "record/element".
+    QMap<QString, QString> gehalten;
+    for (const wd::Ablage& a : wd::Ablagen)
+        for (const wd::Feld& f : wd::gespeicherte(a))
+            gehalten.insert(QString::fromLatin1(a.satz) + QLatin1Char('/') + QString::fromLatin1(f.element), spalteVon(a, f));
+    // Elements of the schema's value sets keep their values, as do those whose column takes no text
+    // (their refusal is shown above) and the two that name master data.
+    const xml::Document schemaText = xml::Document::load(QStringLiteral(QUENDAL_SOURCE_DIR "/src/exchange/velmarwettbewerb.xsd"));
+    QSet<QString> eingeschraenkt = {QStringLiteral("Wettbewerbsdaten/Spielklasse"), QStringLiteral("Kommissaer/Eingesetzt"),
+                                    QStringLiteral("VelmarWettbewerb/Hauptversion"), QStringLiteral("VelmarWettbewerb/Nebenversion"),
+                                    QStringLiteral("VelmarWettbewerb/DatumZeit")};
+    for (const xml::Node& t : schemaText.root().elements())
+        if (t.name() == QLatin1String("complexType"))
+            for (const xml::Node& e : t.firstElement(QStringLiteral("sequence")).elements())
+                if (e.attribute(QStringLiteral("type")) != QLatin1String("xs:string"))
+                    eingeschraenkt << t.attribute(QStringLiteral("name")) + QLatin1Char('/') + e.attribute(QStringLiteral("name"));
+    for (auto it = gehalten.begin(); it != gehalten.end(); ++it)
+        if (!istText(db.value(it.value())))
+            eingeschraenkt << it.key();
+
+    // The probe file has one element a line; a leaf's record is the element open around it.
+    QStringList marken; // "record/element" of each mark, by its number
+    QStringList offen;
+    QByteArrayList zeilen = probeDatei().split('\n');
+    const QRegularExpression auf(QStringLiteral("^\\s*<([\\w-]+)(\\s[^>]*)?>\\s*$")), zu(QStringLiteral("^\\s*</[\\w-]+>\\s*$")),
+        blatt(QStringLiteral("^(\\s*)<([\\w-]+)(/>|>[^<]*</\\2>)\\s*$"));
+    for (QByteArray& z : zeilen) {
+        const QString zeile = QString::fromUtf8(z);
+        if (const auto m = blatt.match(zeile); m.hasMatch()) {
+            const QString name = offen.last() + QLatin1Char('/') + m.captured(2);
+            if (eingeschraenkt.contains(name))
+                continue;
+            z = QStringLiteral("%1<%2>~m%3~</%2>").arg(m.captured(1), m.captured(2)).arg(marken.size()).toUtf8();
+            marken << name;
+        } else if (const auto a = auf.match(zeile); a.hasMatch()) {
+            offen << a.captured(1);
+        } else if (zu.match(zeile).hasMatch()) {
+            offen.removeLast();
+        }
+    }
+    ASSERT_GT(marken.size(), 60);
+    EXPECT_EQ(importiere(zeilen.join('\n')), QStringList{kImportiert});
+
+    // Where each mark was stored.
+    QMap<int, QSet<QString>> fundorte;
+    const QRegularExpression marke(QStringLiteral("~m(\\d+)~"));
+    for (auto it = db.begin(); it != db.end(); ++it) {
+        if (!istText(it.value()) && it.value().typ != 261)
+            continue;
+        const QString tabelle = it.key().section('.', 0, 0), spalte = it.key().section('.', 1, 1);
+        for (const QString& text : c.rows(QStringLiteral("select %1 from %2 where %1 like '%~m%'").arg(spalte, tabelle)))
+            for (auto m = marke.globalMatch(text); m.hasNext();)
+                fundorte[m.next().captured(1).toInt()] << it.key();
+    }
+    for (int i = 0; i < marken.size(); ++i) {
+        SCOPED_TRACE(marken[i].toStdString());
+        const QSet<QString> wo = fundorte.value(i);
+        const QString soll = gehalten.value(marken[i]);
+        if (soll.isEmpty()) {
+            EXPECT_TRUE(wo.isEmpty()) << "stored unchecked in " << QStringList(wo.begin(), wo.end()).join(' ').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(wo.contains(soll)) << soll.toStdString();
+        for (const QString& spalte : wo)
+            EXPECT_GE(db.value(spalte).laenge, db.value(soll).laenge) << spalte.toStdString() << " is narrower than " << soll.toStdString();
+    }
+}
+
+// A file whose every text fills its column to the last byte imports, with letters of two bytes as
+// well; numbers are stored in plain form, goals as well as the seeding.
+TEST_F(Exchange, TextsFillingTheirColumnsToTheLastByteImport)
+{
+    namespace wd = wettbewerbsdatei;
+    const QMap<QString, Spalte> db = spalten(c);
+    QByteArray datei = probeDatei();
+    QStringList voll; // "TABELLE.SPALTE=bytes" that must hold a text of exactly its length
+    for (const wd::Ablage& a : wd::Ablagen)
+        for (const wd::Feld& f : wd::gespeicherte(a)) {
+            const Spalte s = db.value(spalteVon(a, f));
+            if (!istText(s) || f.werte)
+                continue;
+            // Umlauts of two bytes, an ASCII letter for an odd length.
+            const QByteArray wert = QString(s.laenge / 2, u'ü').toUtf8() + QByteArray(s.laenge % 2, 'x');
+            ASSERT_EQ(wert.size(), s.laenge);
+            datei = mitWert(datei, anfang(a.satz), f.element, wert);
+            voll << spalteVon(a, f) + QLatin1Char('=') + QString::number(s.laenge);
+        }
+    ASSERT_GT(voll.size(), 30);
+    datei = mitWert(datei, "<Mannschaftsname>RSV", "Gesetzt", " 2147483647\n");
+    datei = mitWert(datei, "<Mannschaftsname>RC", "Gesetzt", "-2147483648");
+    datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore1", "+2147483647");
+    datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore2", "0000000000007");
+    datei = mitWert(datei, "<Nachname>Brenner</Nachname>", "Gebdat", " 1999-07-02 ");
+    datei = mitWert(datei, "<Spieltage>", "Beginn", "9:30");
+    EXPECT_EQ(importiere(datei), QStringList{kImportiert});
+    for (const QString& v : voll) {
+        const QString spalte = v.section('=', 0, 0);
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from %1 where octet_length(%2) = %3")
+                               .arg(spalte.section('.', 0, 0), spalte.section('.', 1, 1), v.section('=', 1, 1))),
+                  QStringLiteral("1"))
+            << v.toStdString();
+    }
+    EXPECT_EQ(c.rows(QStringLiteral("select GESETZT from MANNSCHAFTEN order by MANNSCHAFTEN_ID")),
+              (QStringList{"1", "2147483647", "3", "-2147483648"}));
+    EXPECT_EQ(c.scalar(QStringLiteral("select TORE1 || ':' || TORE2 from SPIELE where SPIELNAME = 'Spiel 2'")), QStringLiteral("2147483647:7"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select GEBDAT from PERSON where NAME = 'Brenner'")), QStringLiteral("02.07.1999"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select BEGINN from SPIELTAGE")), QStringLiteral("09:30:00"));
 }
 
 TEST_F(Exchange, PersonsClubsAndVenuesAlreadyStoredAreReused)

@@ -2,12 +2,16 @@
 #include "FormWettbewerbImport.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
+#include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
 #include "Dialogs.h"
 #include "DMQuendal.h"
+#include "FbApi.h"
 #include "FormFehler.h"
 #include "Komponenten.h"
 #include "Spielwerte.h"
@@ -55,28 +59,239 @@ void pruefeWertebereiche(const QList<wd::Feld>& felder, const xml::Node& satz, c
                 abgelehnt(ort + fehler);
 }
 
+// A value as a message names it: a long one cut short.
+QString kurz(const QString& text)
+{
+    constexpr qsizetype kLaenge = 40;
+    if (text.size() <= kLaenge)
+        return text;
+    const qsizetype n = text[kLaenge - 1].isHighSurrogate() ? kLaenge - 1 : kLaenge;
+    return text.left(n) + QStringLiteral("…");
+}
+
+QString personName(const xml::Node& p) { return kurz(wd::wert(p, "Nachname")) + QStringLiteral(", ") + kurz(wd::wert(p, "Vorname")); }
+
+} // namespace
+
+// The columns of the local database as its own metadata gives them, read once at the start of an
+// import in the import's transaction, and whether a column holds the text the import stores.
+class TFormWettbewerbImport::Spalten {
+public:
+    Spalten(TIBDatabase* db, TIBTransaction* tr) : m_db(db), m_tr(tr)
+    {
+        TIBQuery q(db, tr,
+                   L("select trim(R.RDB$RELATION_NAME) as TABELLE, trim(R.RDB$FIELD_NAME) as SPALTE, F.RDB$FIELD_TYPE as TYP, "
+                     "F.RDB$FIELD_SUB_TYPE as SUBTYP, F.RDB$FIELD_SCALE as SKALA, F.RDB$FIELD_LENGTH as BYTES, "
+                     "F.RDB$CHARACTER_LENGTH as ZEICHEN from RDB$RELATION_FIELDS R "
+                     "join RDB$FIELDS F on F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE where coalesce(R.RDB$SYSTEM_FLAG, 0) = 0"));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            m_spalten.insert(q.Field(L("TABELLE")) + u'.' + q.Field(L("SPALTE")),
+                             {q.Field(L("TYP")).toInt(), q.Field(L("SUBTYP")).toInt(), q.Field(L("SKALA")).toInt(),
+                              q.Field(L("BYTES")).toInt(), q.Field(L("ZEICHEN")).toInt()});
+        q.Close();
+    }
+
+    // Why the column of `tabelle` that takes the element cannot hold the text, in the form of the
+    // value sets' refusals; empty when it can.
+    QString passtNicht(const char* tabelle, const wd::Feld& f, const QString& text)
+    {
+        const QString gespeichert = zuSpeichern(tabelle, f, text);
+        const Spalte& s = spalte(tabelle, f);
+        const QString element = QLatin1String(f.element);
+        switch (s.art) {
+        case Art::Text: {
+            // No character set: the column holds bytes, and UTF-8 takes two or more for a letter
+            // outside ASCII.
+            const qsizetype bytes = gespeichert.toUtf8().size(), zeichen = gespeichert.toUcs4().size();
+            if (bytes <= s.bytes && (s.zeichen <= 0 || zeichen <= s.zeichen))
+                return {};
+            if (bytes == zeichen || bytes <= s.bytes)
+                return QStringLiteral("%1 '%2' ist %3 Zeichen lang, die Datenbank fasst %4.")
+                    .arg(element, kurz(gespeichert))
+                    .arg(zeichen)
+                    .arg(bytes <= s.bytes ? s.zeichen : s.bytes);
+            return QStringLiteral("%1 '%2' ist %3 Zeichen lang, in UTF-8 %4 Bytes; die Datenbank fasst %5 Bytes.")
+                .arg(element, kurz(gespeichert))
+                .arg(zeichen)
+                .arg(bytes)
+                .arg(s.bytes);
+        }
+        case Art::Ganzzahl: {
+            if (gespeichert.isEmpty())
+                return {};
+            const std::optional<qint64> n = wd::ganzeZahl(gespeichert);
+            if (n && *n >= s.kleinste && *n <= s.groesste)
+                return {};
+            return QStringLiteral("%1 enthält '%2' statt einer ganzen Zahl von %3 bis %4.")
+                .arg(element, kurz(text))
+                .arg(s.kleinste)
+                .arg(s.groesste);
+        }
+        case Art::Datum:
+        case Art::Uhrzeit:
+        case Art::Zeitpunkt:
+            if (gespeichert.isEmpty() || nimmt(s.art, gespeichert))
+                return {};
+            return QStringLiteral("%1 enthält '%2' statt %3.")
+                .arg(element, kurz(text),
+                     s.art == Art::Datum     ? QStringLiteral("eines Datums")
+                     : s.art == Art::Uhrzeit ? QStringLiteral("einer Uhrzeit")
+                                             : QStringLiteral("eines Zeitpunkts"));
+        case Art::Memo:
+            return {};
+        }
+        return {};
+    }
+
+    // The text the import stores: a number of the element's value set, or in a column of whole
+    // numbers, in plain decimal form; every other text as read.
+    QString zuSpeichern(const char* tabelle, const wd::Feld& f, const QString& text) const
+    {
+        const QString t = wd::zuSpeichern(f, text);
+        if (spalte(tabelle, f).art == Art::Ganzzahl)
+            if (const std::optional<qint64> n = wd::ganzeZahl(t))
+                return QString::number(*n);
+        return t;
+    }
+
+private:
+    enum class Art { Text, Memo, Ganzzahl, Datum, Uhrzeit, Zeitpunkt };
+    struct Spalte {
+        Art art = Art::Text;
+        int bytes = 0, zeichen = 0;         // Text: its length in bytes, in characters (0: as bytes)
+        qint64 kleinste = 0, groesste = 0; // Ganzzahl: the type's range
+    };
+    struct Metadaten {
+        int typ, subtyp, skala, bytes, zeichen;
+    };
+
+    // The column that takes the element; a column the import does not know how to hold a text to
+    // is a fault of the program, not of the file.
+    const Spalte& spalte(const char* tabelle, const wd::Feld& f) const
+    {
+        const QString name = QLatin1String(tabelle) + u'.' + QLatin1String(f.spalte);
+        if (const auto it = m_arten.find(name); it != m_arten.end())
+            return it->second;
+        const auto m = m_spalten.constFind(name);
+        if (m == m_spalten.constEnd())
+            throw std::logic_error("Die Datenbank hat keine Spalte " + name.toStdString());
+        Spalte s;
+        const auto ganz = [&](qint64 kleinste, qint64 groesste) {
+            s.art = Art::Ganzzahl;
+            s.kleinste = kleinste;
+            s.groesste = groesste;
+        };
+        // Types by RDB$FIELD_TYPE; whole numbers only without a scale.
+        switch (m->typ) {
+        case 14: // CHAR
+        case 37: // VARCHAR
+            s.bytes = m->bytes;
+            s.zeichen = m->zeichen;
+            break;
+        case 261: // BLOB
+            if (m->subtyp != 1)
+                throw std::logic_error("Spalte " + name.toStdString() + ": ein Blob ohne Text");
+            s.art = Art::Memo;
+            break;
+        case 7:
+        case 8:
+        case 16:
+            if (m->skala != 0)
+                throw std::logic_error("Spalte " + name.toStdString() + ": eine Zahl mit Nachkommastellen");
+            if (m->typ == 7)
+                ganz(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+            else if (m->typ == 8)
+                ganz(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+            else
+                ganz(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+            break;
+        case 12:
+            s.art = Art::Datum;
+            break;
+        case 13:
+            s.art = Art::Uhrzeit;
+            break;
+        case 35:
+            s.art = Art::Zeitpunkt;
+            break;
+        default:
+            throw std::logic_error("Spalte " + name.toStdString() + ": ein Typ, den der Import nicht prüft");
+        }
+        return m_arten.emplace(name, s).first->second;
+    }
+
+    // Whether the database reads the text as a value of the type: it knows many forms of dates and
+    // times, so it is asked. The form the export writes, a valid day or time, it always takes; that
+    // and a text it took once need no question.
+    bool nimmt(Art art, const QString& text)
+    {
+        if (art == Art::Datum && QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid())
+            return true;
+        if (art == Art::Uhrzeit && QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid())
+            return true;
+        const QString typ = art == Art::Datum ? L("date") : art == Art::Uhrzeit ? L("time") : L("timestamp");
+        if (m_genommen.contains(typ + u'|' + text))
+            return true;
+        std::unique_ptr<TIBQuery>& q = m_umwandlung[typ];
+        if (!q) {
+            q = std::make_unique<TIBQuery>(m_db, m_tr, QStringLiteral("select cast(:WERT as %1) from RDB$DATABASE").arg(typ));
+            q->Prepare();
+        }
+        q->Close();
+        q->SetParam(L("WERT"), text);
+        try {
+            q->Open();
+        } catch (const fb::Error& e) {
+            // Only the conversion can fail here, or the connection.
+            if (e.connectionLost())
+                throw;
+            return false;
+        }
+        q->Close();
+        m_genommen.insert(typ + u'|' + text);
+        return true;
+    }
+
+    TIBDatabase* m_db;
+    TIBTransaction* m_tr;
+    QHash<QString, Metadaten> m_spalten; // by TABELLE.SPALTE
+    mutable std::map<QString, Spalte> m_arten;
+    std::map<QString, std::unique_ptr<TIBQuery>> m_umwandlung;
+    QSet<QString> m_genommen;
+};
+
 // Values the import cannot store soundly: a team name given twice (the matches and players of the
-// second would go to the first), match values the console would refuse when it opens a match, and
-// values outside the format's sets, whose results file the upload would refuse after the match day.
-void pruefeWerte(const xml::Node& wurzel)
+// second would go to the first), match values the console would refuse when it opens a match,
+// values outside the format's sets, whose results file the upload would refuse after the match day,
+// and values the database's columns cannot hold.
+void TFormWettbewerbImport::pruefeWerte(const xml::Node& wurzel)
 {
     const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
     for (const QString& element : {QStringLiteral("Verletzungszeit"), QStringLiteral("Pausenzeit")})
         if (const QString fehler = spielwerte::ungueltigeMinuten(element, wd::wert(daten, element)); !fehler.isEmpty())
             abgelehnt(fehler);
-    for (const QList<wd::Feld>* felder : {&wd::Wettbewerbsdaten, &wd::WettbewerbsdatenNurGelesen})
+    for (const QList<wd::Feld>* felder : {&wd::Wettbewerbsdaten, &wd::WettbewerbsdatenNurGelesen}) {
         pruefeWertebereiche(*felder, daten, QStringLiteral("Wettbewerbsdaten: "));
+        pruefeSpalten(felder, daten, QStringLiteral("Wettbewerbsdaten: "));
+    }
+    pruefeSpalten(&wd::Austragungsort, wd::kind(daten, QStringLiteral("Austragungsort")),
+                  QStringLiteral("Wettbewerbsdaten, Austragungsort: "));
     QSet<QString> namen;
     for (const xml::Node& t : wd::kind(wurzel, QStringLiteral("Mannschaften")).elements()) {
         const QString name = wd::wert(t, "Mannschaftsname");
         if (namen.contains(name))
-            abgelehnt(QStringLiteral("Die Mannschaft \"%1\" steht mehr als einmal darin.").arg(name));
+            abgelehnt(QStringLiteral("Die Mannschaft \"%1\" steht mehr als einmal darin.").arg(kurz(name)));
         namen.insert(name);
-        pruefeWertebereiche(wd::Mannschaft, t, QStringLiteral("Mannschaft \"%1\": ").arg(name));
+        const QString ort = QStringLiteral("Mannschaft \"%1\"").arg(kurz(name));
+        pruefeWertebereiche(wd::Mannschaft, t, ort + QStringLiteral(": "));
+        pruefeSpalten(&wd::Mannschaft, t, ort + QStringLiteral(": "));
         for (const xml::Node& s : t.elements())
-            if (s.name() == QLatin1String("Sportler"))
-                pruefeWertebereiche(wd::Sportler, s, QStringLiteral("Mannschaft \"%1\", Sportler \"%2, %3\": ")
-                                                         .arg(name, wd::wert(s, "Nachname"), wd::wert(s, "Vorname")));
+            if (s.name() == QLatin1String("Sportler")) {
+                const QString sportler = ort + QStringLiteral(", Sportler \"%1\": ").arg(personName(s));
+                pruefeWertebereiche(wd::Sportler, s, sportler);
+                pruefeSpalten(&wd::Sportler, s, sportler);
+            }
     }
     int stelle = 0;
     for (const xml::Node& m : wd::kind(wurzel, QStringLiteral("Spiele")).elements()) {
@@ -90,10 +305,34 @@ void pruefeWerte(const xml::Node& wurzel)
         for (const QString& element : {QStringLiteral("Tore1"), QStringLiteral("Tore2")})
             if (const QString fehler = spielwerte::ungueltigeTore(element, wd::wert(m, element)); !fehler.isEmpty())
                 abgelehnt(ort + fehler);
+        pruefeSpalten(&wd::Spiel, m, ort);
+    }
+    for (const xml::Node& k : wd::kind(wurzel, QStringLiteral("Kommissaere")).elements())
+        pruefeSpalten(&wd::Kommissaer, k, QStringLiteral("Kommissaer \"%1\": ").arg(personName(k)));
+    for (const xml::Node& d : wd::kind(wurzel, QStringLiteral("Spieltage")).elements()) {
+        const QString ort = QStringLiteral("Spieltag \"%1\"").arg(kurz(wd::wert(d, "Tag")));
+        for (const QList<wd::Feld>* felder : {&wd::SpieltagKopf, &wd::SpieltagRest})
+            pruefeSpalten(felder, d, ort + QStringLiteral(": "));
+        pruefeSpalten(&wd::Austragungsort, wd::kind(d, QStringLiteral("Austragungsort")), ort + QStringLiteral(", Austragungsort: "));
+        for (const xml::Node& r : d.elements())
+            if (r.name() == QLatin1String("Kommissaer"))
+                pruefeSpalten(&wd::Kommissaer, r, ort + QStringLiteral(", Kommissaer \"%1\": ").arg(personName(r)));
     }
 }
 
-} // namespace
+void TFormWettbewerbImport::pruefeSpalten(const QList<wd::Feld>* felder, const xml::Node& satz, const QString& ort)
+{
+    for (const wd::Ablage& a : wd::Ablagen)
+        if (a.felder == felder)
+            for (const wd::Feld& f : wd::gespeicherte(a))
+                if (const QString fehler = m_spalten->passtNicht(a.tabelle, f, wd::wert(satz, f.element)); !fehler.isEmpty())
+                    abgelehnt(ort + fehler);
+}
+
+QString TFormWettbewerbImport::speicherwert(const char* tabelle, const wd::Feld& f, const xml::Node& satz) const
+{
+    return m_spalten->zuSpeichern(tabelle, f, wd::wert(satz, f.element));
+}
 
 TFormWettbewerbImport::TFormWettbewerbImport(QWidget* owner) : QWidget(owner)
 {
@@ -200,6 +439,8 @@ TFormWettbewerbImport::TFormWettbewerbImport(QWidget* owner) : QWidget(owner)
                                "where S.SPIELTAGE_ID = :Spieltag order by K.TYP, P.VOLLNAME");
 }
 
+TFormWettbewerbImport::~TFormWettbewerbImport() = default;
+
 bool TFormWettbewerbImport::suche(TIBQuery* q, const Schluessel& schluessel, const Params& weitere)
 {
     q->Close();
@@ -282,10 +523,8 @@ QString TFormWettbewerbImport::person(const xml::Node& p, bool sportler, const Q
     Params werte;
     for (const wd::Feld& f : wd::Sportler) {
         QString v;
-        if (sportler)
-            v = wd::wert(p, f.element);
-        else if (qstrcmp(f.spalte, "NAME") == 0 || qstrcmp(f.spalte, "VORNAME") == 0)
-            v = wd::wert(p, f.element);
+        if (sportler || qstrcmp(f.spalte, "NAME") == 0 || qstrcmp(f.spalte, "VORNAME") == 0)
+            v = speicherwert("PERSON", f, p);
         else if (qstrcmp(f.spalte, "ISTKAMPFRICHTER") == 0)
             v = QStringLiteral("1");
         else if (qstrcmp(f.spalte, "ISTSPORTLER") == 0 || qstrcmp(f.spalte, "ISTVEREINSADRESSE") == 0 ||
@@ -320,8 +559,12 @@ void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
         TFormFehler::zeige(this, kMeldung, QStringLiteral("Keine Wettbewerbsdatei"));
         return;
     }
+    m_spalten = std::make_unique<Spalten>(DMQuendal->IBDBVelmar, IBTrImport);
     const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
-    if (!suche(IBQDisziVorhanden, {{L("TEXT"), wd::wert(daten, "Spielklasse")}})) {
+    // A class longer than the master data's column is none of them.
+    const QString klasse = wd::wert(daten, "Spielklasse");
+    if (!m_spalten->passtNicht("DISZIPLIN", wd::feld(wd::Wettbewerbsdaten, "Spielklasse"), klasse).isEmpty() ||
+        !suche(IBQDisziVorhanden, {{L("TEXT"), klasse}})) {
         if (IBTrImport->InTransaction())
             IBTrImport->Rollback();
         sanduhr.reset();
@@ -360,12 +603,10 @@ void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& W
     const QString ortId = austragungsort(wd::kind(daten, QStringLiteral("Austragungsort")), QStringLiteral("1"));
     art = wd::wert(daten, "Art");
     Params w{{L("WETTBEWERBSNAME"), Wettbewerbsname}};
-    for (const char* element : {"Datum", "Veranstalter", "Ausrichter", "Beginn", "Art"}) {
-        const wd::Feld& f = wd::feld(wd::Wettbewerbsdaten, element);
-        w << std::pair{L(f.spalte), wd::zuSpeichern(f, wd::wert(daten, f.element))};
-    }
-    for (const wd::Feld& f : wd::WettbewerbsdatenNurGelesen)
-        w << std::pair{L(f.spalte), wd::zuSpeichern(f, wd::wert(daten, f.element))};
+    for (const wd::Ablage& a : wd::Ablagen)
+        if (a.felder == &wd::Wettbewerbsdaten || a.felder == &wd::WettbewerbsdatenNurGelesen)
+            for (const wd::Feld& f : wd::gespeicherte(a))
+                w << std::pair{L(f.spalte), speicherwert(a.tabelle, f, daten)};
     w << std::pair{L("ORT"), ortId} << std::pair{L("DISZI_ID"), disziId} << std::pair{L("SPIELSYSTEM_ID"), QString()}
       << std::pair{L("LIGASYSTEM_ID"), QString()}
       << std::pair{L("DOWNLOADZEITPUNKT"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
@@ -378,11 +619,12 @@ void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& W
     for (const xml::Node& t : wd::kind(wurzel, QStringLiteral("Mannschaften")).elements()) {
         const QString vereinId = verein(wd::wert(t, "Verein"), QStringLiteral("1"));
         const QString name = wd::wert(t, "Mannschaftsname");
-        fuehreAus(IBQMannschaftEinfueg, {{L("NAME"), name},
-                                         {L("GESETZT"), wd::wert(t, "Gesetzt")},
-                                         {L("AUSSERKONKURRENZ"), wd::wert(t, "Ausserkonkurrenz")},
-                                         {L("WETTBEWERB_ID"), id},
-                                         {L("VEREINE_ID"), vereinId}});
+        fuehreAus(IBQMannschaftEinfueg,
+                  {{L("NAME"), name},
+                   {L("GESETZT"), speicherwert("MANNSCHAFTEN", wd::feld(wd::Mannschaft, "Gesetzt"), t)},
+                   {L("AUSSERKONKURRENZ"), speicherwert("MANNSCHAFTEN", wd::feld(wd::Mannschaft, "Ausserkonkurrenz"), t)},
+                   {L("WETTBEWERB_ID"), id},
+                   {L("VEREINE_ID"), vereinId}});
         if (!suche(IBQMannschaftVorhanden, {{L("NAME"), name}}, {{L("Wettbewerb"), id}}))
             nichtWiedergefunden(QStringLiteral("Mannschaft"), name);
         const QString mannschaftId = IBQMannschaftVorhanden->Field(L("MANNSCHAFTEN_ID"));
@@ -409,7 +651,7 @@ void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& W
                  {L("MANNSCHAFT2_ID"), mannschaftId(wd::wert(m, "Mannschaft2"))}};
         for (const wd::Feld& f : wd::Spiel)
             if (f.gelesen)
-                p << std::pair{L(f.spalte), wd::zuSpeichern(f, wd::wert(m, f.element))};
+                p << std::pair{L(f.spalte), speicherwert("SPIELE", f, m)};
         fuehreAus(IBQSpielEinfueg, p);
     }
 
@@ -436,7 +678,7 @@ void TFormWettbewerbImport::importiere(const xml::Node& wurzel, const QString& W
         Params p{{L("WETTBEWERB_ID"), id}, {L("AUSTRAGUNGSORTE_ID"), ort}};
         for (const QList<wd::Feld>* liste : {&wd::SpieltagKopf, &wd::SpieltagRest})
             for (const wd::Feld& f : *liste)
-                p << std::pair{L(f.spalte), wd::wert(d, f.element)};
+                p << std::pair{L(f.spalte), speicherwert("SPIELTAGE", f, d)};
         fuehreAus(IBQSpieltagEinfueg, p);
         for (const xml::Node& r : d.elements()) {
             if (r.name() != QLatin1String("Kommissaer"))

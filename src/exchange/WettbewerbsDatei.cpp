@@ -28,8 +28,18 @@ const Wertebereich Gespielt{{"j", "N", "b"}, Z::Keine, "j, N oder b"};
 const Wertebereich Wettbewerbsart{{"Turnier", "Liga", ""}, Z::Keine, "Turnier, Liga oder nichts"};
 const Wertebereich Null{{"0"}, Z::Keine, "0"};
 
-// A whole number as the schema writes it, within a 32-bit integer column.
+// A whole number of the value sets: within the 32-bit integer columns that store them.
 std::optional<qint64> ganzzahl(const QString& text)
+{
+    const std::optional<qint64> n = ganzeZahl(text);
+    if (!n || *n < std::numeric_limits<qint32>::min() || *n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+std::optional<qint64> ganzeZahl(const QString& text)
 {
     const auto leerraum = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
     qsizetype a = 0, e = text.size();
@@ -46,12 +56,8 @@ std::optional<qint64> ganzzahl(const QString& text)
             return std::nullopt;
     bool ok = false;
     const qint64 n = t.toLongLong(&ok);
-    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return n;
+    return ok ? std::optional(n) : std::nullopt;
 }
-
-} // namespace
 
 const QList<Feld> Wettbewerbsdaten = {
     {"Wettbewerbsname", "WETTBEWERBSNAME", true, false},
@@ -148,6 +154,34 @@ const QList<Feld> SpieltagRest = {
     {"Verantwortlich", "VERANTWORTLICH"},
     {"Bemerkungen", "BEMERKUNGEN"},
 };
+
+const QList<Ablage> Ablagen = {
+    {"Wettbewerbsdaten", &Wettbewerbsdaten, "WETTBEWERB", {"Datum", "Beginn", "Veranstalter", "Ausrichter", "Art"}},
+    {"Wettbewerbsdaten", &WettbewerbsdatenNurGelesen, "WETTBEWERB", {}},
+    {"Austragungsort", &Austragungsort, "AUSTRAGUNGSORTE", {"Hallenname", "Strasse", "PLZ", "Ort"}},
+    {"Austragungsort", &Austragungsort, "VEREINE", {"Verein"}},
+    {"Mannschaft", &Mannschaft, "MANNSCHAFTEN", {"Mannschaftsname", "Gesetzt", "Ausserkonkurrenz"}},
+    {"Mannschaft", &Mannschaft, "VEREINE", {"Verein"}},
+    {"Sportler", &Sportler, "PERSON", {}},
+    {"Spiel", &Spiel, "SPIELE", {}},
+    {"Kommissaer", &Kommissaer, "PERSON", {"Nachname", "Vorname"}},
+    {"Spieltag", &SpieltagKopf, "SPIELTAGE", {}},
+    {"Spieltag", &SpieltagRest, "SPIELTAGE", {}},
+};
+
+QList<Feld> gespeicherte(const Ablage& ablage)
+{
+    QList<Feld> out;
+    if (ablage.elemente.isEmpty()) {
+        for (const Feld& f : *ablage.felder)
+            if (f.gelesen)
+                out << f;
+    } else {
+        for (const char* e : ablage.elemente)
+            out << feld(*ablage.felder, e);
+    }
+    return out;
+}
 
 bool istWettbewerbsdatei(const xml::Document& dokument)
 {

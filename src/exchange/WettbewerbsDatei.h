@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "Xml.h"
 
@@ -40,6 +41,18 @@ extern const QList<Feld> SpieltagRest;     // after it; then the Kommissaer elem
 // Read by the import after Austragungsort, never written.
 extern const QList<Feld> WettbewerbsdatenNurGelesen;
 
+// Where the import stores the elements of a record: the table that holds their columns (Feld::spalte).
+// Every element the import stores is named here; the rest of a record it reads only, to find rows.
+struct Ablage {
+    const char* satz; // the record's element in the file
+    const QList<Feld>* felder;
+    const char* tabelle;
+    QList<const char*> elemente; // those of `felder` stored in the table; none named: all the import reads
+};
+extern const QList<Ablage> Ablagen;
+// The elements of the Ablage, in the order of its list.
+QList<Feld> gespeicherte(const Ablage& ablage);
+
 // The import takes a document only with exactly this root: the name, no prefix.
 bool istWettbewerbsdatei(const xml::Document& dokument);
 
@@ -54,6 +67,10 @@ QString ausserhalb(const Feld& feld, const QString& text);
 // integer columns take it (the format also allows a sign "+", leading zeros and line breaks
 // around it); every other text as read.
 QString zuSpeichern(const Feld& feld, const QString& text);
+
+// A whole number as the schema writes it (a sign "+" or "-", digits, blanks or line breaks around
+// them) within 64 bits; none for any other text.
+std::optional<qint64> ganzeZahl(const QString& text);
 
 // Text of the first child of that name; empty when there is none.
 QString wert(const xml::Node& eltern, const QString& name);
