@@ -13,7 +13,7 @@ Programmstart::Ergebnis Programmstart::miss(XServer& x, const QRect& bereich, QP
     QProcess eigener;
     QProcess& proc = laufend ? *laufend : eigener;
     proc.setProcessEnvironment(umgebung);
-    proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    proc.setProcessChannelMode(fehlerZeigen ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
     if (!fehlerZeigen)
         proc.setStandardErrorFile(QProcess::nullDevice());
     proc.setStandardOutputFile(QProcess::nullDevice());
