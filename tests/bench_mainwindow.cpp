@@ -118,8 +118,7 @@ QRect frageOrt(XServer& x, const QString& quendal, const QProcessEnvironment& en
 
 // A machine without a sound device: SDL's own order of drivers, no sound server to reach (a
 // runtime folder of its own without a server's socket, a server address that leads nowhere) and
-// ALSA without a card.
-// `zustand` receives the state in words, for the output.
+// ALSA without a card. `zustand` receives the state in words, for the output.
 QProcessEnvironment ohneTon(QProcessEnvironment env, const QString& ordner, QString& zustand)
 {
     for (const char* n : {"SDL_AUDIODRIVER", "AUDIODEV", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR", "JACK_DEFAULT_SERVER"})
