@@ -11,7 +11,7 @@ PKGS=(
   xvfb xauth imagemagick iproute2 procps
 )
 if [ "${1:-}" = "--tests" ]; then
-  PKGS+=(libgtest-dev x11-utils libxcb1-dev lame flac vorbis-tools)
+  PKGS+=(libgtest-dev x11-utils libxcb1-dev libxcb-shm0-dev lame flac vorbis-tools)
 fi
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,18 +1,21 @@
 // Benchmark, not a test: Quendal's start until the match list is on the screen, against a minimal
-// Qt Widgets program with a table of as many rows at the same place (bench_minimal), started the
-// same way in the same run, in turns: with 6 matches (sound available, and without sound: the
-// start's message answered), and with 5,000; and, in this process, starts and re-reads of a
-// 500-match list.
+// Qt Widgets program with a table of as many rows at the same place (bench_minimal: a window over
+// just the watched region, nothing else), started the same way in the same run, in turns: with 6
+// matches (with a sound device, and on a machine without one: the start's message answered), and
+// with 5,000; and, in this process, starts and re-reads of a 500-match list.
 //
 // The start is timed from the process start until the pixels of the list's region on a private
-// X server hold their final content (the grid with its rows, and the question each program asks
-// over it): the region is grabbed again and again through a connection of our own; its final
-// content is learned in a first run that waits until nothing changes for 3 s. Both programs run
-// as installed: without debug information.
+// X server hold their final content: the region is grabbed again and again through a connection
+// of our own (shared memory, a pause between grabs, so that the server is not kept busy); its
+// final content is learned in a first run that waits until nothing changes for 3 s. Quendal asks
+// a question at the start; where it lies over the region, the yardstick asks one at the same
+// place, so that both end with the same kind of pixels. Both programs run as installed: without
+// debug information.
 // Usage: bench_mainwindow [--mit-debug] [QUENDAL_PROGRAM]   (default: the program of this build;
 // --mit-debug runs the programs as built, with their debug information)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLayout>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,12 +62,10 @@ QRect listenOrt()
     return {form.DBGridSpiele->mapTo(&form, QPoint(0, 0)), form.DBGridSpiele->size()};
 }
 
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-// The two programs in turns, a learning run each first; the medians and their ratio.
+// The two programs in turns, a learning run each first; the medians, their spread and ratio.
 bool vergleiche(XServer& x, Programmstart q, Programmstart m, const QRect& bereich, const char* fall)
 {
-    std::vector<double> qs, ms, meldung;
+    std::vector<double> qs, ms, meldung, abstand;
     for (int lauf = 0; lauf <= kPaare; ++lauf) {
         const Programmstart::Ergebnis a = q.miss(x, bereich);
         const Programmstart::Ergebnis b = m.miss(x, bereich);
@@ -82,16 +83,61 @@ bool vergleiche(XServer& x, Programmstart q, Programmstart m, const QRect& berei
             qs.push_back(a.ms);
             ms.push_back(b.ms);
             meldung.push_back(a.meldungMs);
+            abstand.push_back(a.abstandMs);
+            abstand.push_back(b.abstandMs);
         }
     }
-    std::printf("start -> list on the screen, %s: Quendal median %7.1f ms (min %7.1f), minimal Qt table median %7.1f ms "
-                "(min %7.1f), ratio %.2f (%d pairs)\n",
-                fall, median(qs), minimum(qs), median(ms), minimum(ms), median(qs) / median(ms), kPaare);
+    const std::vector<double> r = quotienten(qs, ms);
+    std::printf("start -> list on the screen, %s (%d pairs, one grab every %.1f ms):\n"
+                "    Quendal          median %7.1f ms (min %7.1f, max %7.1f)\n"
+                "    minimal Qt table median %7.1f ms (min %7.1f, max %7.1f)\n"
+                "    ratio of the medians %.2f; ratio within a pair: median %.2f (min %.2f, max %.2f)\n",
+                fall, kPaare, median(abstand), median(qs), minimum(qs), maximum(qs), median(ms), minimum(ms), maximum(ms),
+                median(qs) / median(ms), median(r), minimum(r), maximum(r));
     if (!q.meldung.isEmpty())
         std::printf("    the message \"%s\" fully painted %.1f ms after the start (median), answered at once with Esc\n",
                     qPrintable(q.meldung), median(meldung));
     std::fflush(stdout);
     return true;
+}
+
+// Where Quendal's question at the start lies on the screen: taken from one start. Empty when it
+// did not come.
+QRect frageOrt(XServer& x, const QString& quendal, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    x.beobachten();
+    p.start(quendal, {});
+    unsigned fenster = 0;
+    const QRect ort = x.warteAufFenster(QStringLiteral("Live-Upload "), 30000, &fenster) ? x.rechteck(fenster) : QRect();
+    beende(p);
+    return ort;
+}
+
+// A machine without a sound device: SDL's own order of drivers, no sound server to reach (a
+// runtime folder of its own without a server's socket, a server address that leads nowhere) and
+// ALSA without a card. `zustand` receives the state in words, for the output.
+QProcessEnvironment ohneTon(QProcessEnvironment env, const QString& ordner, QString& zustand)
+{
+    for (const char* n : {"SDL_AUDIODRIVER", "AUDIODEV", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR", "JACK_DEFAULT_SERVER"})
+        env.remove(QLatin1String(n));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ordner);
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/pulse/native").arg(ordner));
+    QFile karten(QStringLiteral("/proc/asound/cards"));
+    QString alsa;
+    if (!karten.open(QIODevice::ReadOnly))
+        alsa = QStringLiteral("no sound card (no /proc/asound/cards)");
+    else if (const QByteArray k = karten.readAll().trimmed(); k.isEmpty() || k.contains("no soundcards"))
+        alsa = QStringLiteral("no sound card (/proc/asound/cards lists none)");
+    else
+        alsa = QStringLiteral("WARNING: this machine has a sound card, so this is not the state of one without: ") +
+               QString::fromLocal8Bit(k).simplified();
+    zustand = QStringLiteral("SDL_AUDIODRIVER unset (SDL's own order of drivers), XDG_RUNTIME_DIR a folder of its "
+                             "own without a sound server's socket, PULSE_SERVER a socket that does not exist, ALSA: %1")
+                  .arg(alsa);
+    return env;
 }
 
 } // namespace
@@ -118,29 +164,50 @@ int main(int argc, char** argv)
     // The grid, and a few pixels of the window around it.
     const QRect liste = listenOrt();
     const QRect bereich = liste.adjusted(-8, -8, 8, 8) & QRect(0, 0, kBreite, kHoehe);
-    // SDL_AUDIODRIVER=dummy: a sound device is there; an unknown driver: none, and the start says so.
-    const auto programm = [&](const QString& pfad, const QStringList& args, const char* ton, const QString& meldung) {
+    // SDL_AUDIODRIVER=dummy: a sound device is there.
+    QTemporaryDir laufzeit;
+    QString zustand;
+    const QProcessEnvironment mitTon = [&] {
         QProcessEnvironment env = x.umgebung();
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QString::fromLatin1(ton));
-        return Programmstart{pfad, args, env, meldung};
-    };
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        return env;
+    }();
+    const QProcessEnvironment ohne = ohneTon(x.umgebung(), laufzeit.path(), zustand);
+    // Without sound ALSA's complaints about the missing card would fill the output.
     const auto quendalMit = [&](bool ton) {
-        return programm(quendal, {}, ton ? "dummy" : "keiner", ton ? QString() : QStringLiteral("Velmar   ---   Meldung"));
+        Programmstart p{quendal, {}, ton ? mitTon : ohne, ton ? QString() : QStringLiteral("Velmar   ---   Meldung")};
+        p.fehlerZeigen = ton;
+        return p;
     };
-    const auto minimalMit = [&](int zeilen) {
-        return programm(minimal,
-                        {QString::number(zeilen), QString::number(liste.x()), QString::number(liste.y()),
-                         QString::number(liste.width()), QString::number(liste.height())},
-                        "dummy", {});
+    // The yardstick's window covers the watched region; its table lies where Quendal's list does,
+    // its question where Quendal's is.
+    QRect frage;
+    const auto minimalMit = [&](int zeilen, bool ton) {
+        QStringList args{QString::number(zeilen)};
+        for (const QRect& r : {liste, bereich, frage})
+            if (!r.isEmpty())
+                args << QString::number(r.x()) << QString::number(r.y()) << QString::number(r.width()) << QString::number(r.height());
+        Programmstart p{minimal, args, ton ? mitTon : ohne};
+        p.fehlerZeigen = ton;
+        return p;
     };
     if (!mitX) {
         std::printf("start comparison skipped: Xvfb is needed\n");
     } else {
         std::printf("list region %d,%d %dx%d on a %dx%d screen\n", bereich.x(), bereich.y(), bereich.width(),
                     bereich.height(), kBreite, kHoehe);
-        if (!vergleiche(x, quendalMit(true), minimalMit(6), bereich, "    6 matches, sound available"))
+        const QRect f = frageOrt(x, quendal, mitTon);
+        if (f.intersects(bereich))
+            frage = f;
+        std::printf("Quendal's question at the start: %s\n",
+                    f.isEmpty()          ? "none"
+                    : frage.isEmpty()    ? "outside the list region, the yardstick asks none"
+                                         : qPrintable(QStringLiteral("at %1,%2 %3x%4, over the list region: the yardstick asks one there too")
+                                                          .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())));
+        if (!vergleiche(x, quendalMit(true), minimalMit(6, true), bereich, "    6 matches, sound available"))
             return 1;
-        if (!vergleiche(x, quendalMit(false), minimalMit(6), bereich, "    6 matches, no sound (message)"))
+        std::printf("no sound: %s (the programs' error output thrown away)\n", qPrintable(zustand));
+        if (!vergleiche(x, quendalMit(false), minimalMit(6, false), bereich, "    6 matches, no sound (message)"))
             return 1;
     }
 
@@ -189,7 +256,7 @@ int main(int argc, char** argv)
     // --- 5,000 matches ---
     if (mitX) {
         spieleBis(5000);
-        if (!vergleiche(x, quendalMit(true), minimalMit(5000), bereich, "5,000 matches, sound available"))
+        if (!vergleiche(x, quendalMit(true), minimalMit(5000, true), bereich, "5,000 matches, sound available"))
             return 1;
     }
     return 0;

@@ -1,25 +1,36 @@
-// The yardsticks of the benchmarks: minimal Qt Widgets programs doing what the measured program
-// does, with nothing of its own.
-//   bench_minimal ROWS X Y W H   a maximised window with a table of ROWS rows at the rectangle
-//                                X Y W H (where Quendal has its match list), then a question, as
-//                                Quendal's start does
-//   bench_minimal --uhr [laeuft] a maximised window with one large label set on a 30 ms timer,
-//                                as the scoreboard's clock is: 7:00, or with `laeuft` a countdown
+// The yardsticks of the benchmarks: minimal Qt Widgets programs showing what the measured program
+// shows where it is watched, with nothing of their own.
+//   bench_minimal ROWS X Y W H [WX WY WW WH [QX QY QW QH]]
+//                                a table of ROWS rows at the screen rectangle X Y W H (where
+//                                Quendal has its match list), in a window over WX WY WW WH
+//                                (default: just the table); with QX..: then a question over
+//                                QX QY QW QH, where Quendal asks its question at the start
+//   bench_minimal --uhr [laeuft] one large label over the whole screen set on a 30 ms timer, as
+//                                the scoreboard's clock is: 7:00, or with `laeuft` a countdown
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMessageBox>
+#include <QVBoxLayout>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 
 namespace {
 
-int tabelle(QApplication& app, int zeilen, const QRect& ort)
+int tabelle(QApplication& app, int zeilen, const QRect& ort, const QRect& fensterOrt, const QRect& frageOrt)
 {
     QWidget fenster;
     fenster.setWindowTitle(QStringLiteral("Tabelle"));
     auto* tabelle = new QTableWidget(zeilen, 6, &fenster);
-    tabelle->setGeometry(ort);
+    tabelle->setGeometry(ort.translated(-fensterOrt.topLeft()));
+    // The columns of Quendal's list.
+    tabelle->setHorizontalHeaderLabels({QStringLiteral("SpielNr."), QStringLiteral("Mannschaft1"), QStringLiteral("Mannschaft2"),
+                                        QStringLiteral("Tore"), QStringLiteral(" Tore"), QStringLiteral("Spielname")});
+    int spalte = 0;
+    for (const int breite : {70, 152, 152, 40, 40, 94})
+        tabelle->setColumnWidth(spalte++, breite);
     for (int r = 0; r < zeilen; ++r) {
         tabelle->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
         tabelle->setItem(r, 1, new QTableWidgetItem(QStringLiteral("Team A %1").arg(r + 1)));
@@ -28,11 +39,22 @@ int tabelle(QApplication& app, int zeilen, const QRect& ort)
         tabelle->setItem(r, 4, new QTableWidgetItem(QString()));
         tabelle->setItem(r, 5, new QTableWidgetItem(QStringLiteral("Runde")));
     }
-    fenster.showMaximized();
-    QTimer::singleShot(0, &fenster, [&] {
-        QMessageBox::question(&fenster, QStringLiteral("Frage "), QStringLiteral("Weiter?"));
-        app.quit();
-    });
+    // Set directly: no window manager places it.
+    fenster.setGeometry(fensterOrt);
+    fenster.show();
+    if (!frageOrt.isEmpty())
+        QTimer::singleShot(0, &fenster, [&] {
+            QDialog frage(&fenster);
+            frage.setWindowTitle(QStringLiteral("Frage"));
+            auto* layout = new QVBoxLayout(&frage);
+            layout->addWidget(new QLabel(QStringLiteral("Wollen Sie den Live-Upload starten?")), 1, Qt::AlignCenter);
+            auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No);
+            layout->addWidget(knoepfe);
+            QObject::connect(knoepfe, &QDialogButtonBox::accepted, &frage, &QDialog::accept);
+            QObject::connect(knoepfe, &QDialogButtonBox::rejected, &frage, &QDialog::reject);
+            frage.setGeometry(frageOrt);
+            frage.exec();
+        });
     return app.exec();
 }
 
@@ -47,12 +69,17 @@ int uhr(QApplication& app, bool laeuft)
     QElapsedTimer seit;
     seit.start();
     QTimer takt;
-    QObject::connect(&takt, &QTimer::timeout, &anzeige, [&] {
+    const auto stellen = [&] {
         const qint64 rest = laeuft ? std::max<qint64>(0, 7 * 60 - seit.elapsed() / 1000) : 7 * 60;
         anzeige.setText(QStringLiteral("%1:%2").arg(rest / 60).arg(rest % 60, 2, 10, QLatin1Char('0')));
-    });
+    };
+    // The time is there with the first picture, not a tick later.
+    stellen();
+    QObject::connect(&takt, &QTimer::timeout, &anzeige, stellen);
     takt.start(30);
-    anzeige.showMaximized();
+    // The whole screen, as the scoreboard takes it; set directly, since no window manager maximises.
+    anzeige.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    anzeige.show();
     return app.exec();
 }
 
@@ -65,6 +92,7 @@ int main(int argc, char** argv)
     if (a.size() > 1 && a[1] == QLatin1String("--uhr"))
         return uhr(app, a.size() > 2 && a[2] == QLatin1String("laeuft"));
     const int zeilen = a.size() > 1 ? a[1].toInt() : 6;
-    const QRect ort = a.size() > 5 ? QRect(a[2].toInt(), a[3].toInt(), a[4].toInt(), a[5].toInt()) : QRect(0, 0, 580, 625);
-    return tabelle(app, zeilen, ort);
+    const auto rechteck = [&](int i) { return QRect(a[i].toInt(), a[i + 1].toInt(), a[i + 2].toInt(), a[i + 3].toInt()); };
+    const QRect ort = a.size() > 5 ? rechteck(2) : QRect(0, 0, 580, 625);
+    return tabelle(app, zeilen, ort, a.size() > 9 ? rechteck(6) : ort, a.size() > 13 ? rechteck(10) : QRect());
 }

@@ -1,24 +1,26 @@
 // Benchmark of the scoreboard (built, not run by ctest), with the program sorvane as installed
 // (without debug information) in a process of its own on a private X server of 1920 x 1080 (Xvfb),
-// its pixels grabbed through a connection of our own:
+// its pixels grabbed through a connection of our own (shared memory, a pause between grabs, so
+// that the watching does not keep the server busy):
 //   1. the start until the display's pixels hold their final content, against a minimal Qt
-//      program with one large label (bench_minimal --uhr), in turns, 9 pairs;
+//      program with one large label over the whole screen (bench_minimal --uhr), in turns, 9 pairs;
 //   2. a goal: from the commit of TOR1 in another process (the console's stored procedure) until
-//      the pixels of the goals on the screen change (250 goals), against the bare delivery of the
-//      same event to a listener process;
+//      the pixels of the goals on the screen change (250 goals), against the arrival of the same
+//      event in a listener process (taken in the client library's callback: the earliest moment);
 //   3. the CPU time of the scoreboard process while its countdown runs on its 30 ms timer, against
-//      the minimal label set on a 30 ms timer, each over the same time.
+//      the minimal label set on a 30 ms timer: both running, measured in turns over short windows
+//      (the other one stopped meanwhile), from the processes' CPU clocks in nanoseconds.
 //   bench_display --ohne-cpu   without the third
 //   bench_display --ansehen S  shows the scoreboard with sample data for S seconds on $DISPLAY
 // The console runs as a child process of this program (--konsole DB PASSWORD).
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <ctime>
 #include <vector>
 
 #include "IBQuery.h"
@@ -33,7 +35,10 @@
 namespace {
 
 constexpr int kBreite = 1920, kHoehe = 1080;
-constexpr int kPaare = 9, kCpuSekunden = 30;
+constexpr int kPaare = 9;
+// The CPU: pairs of windows, one of each program, in the order AB BA AB ...; after a program is
+// let go on, a rest in which it catches up on what it missed while stopped.
+constexpr int kCpuPaare = 10, kCpuFensterMs = 5000, kCpuRuheMs = 500;
 
 const QString kZeileEinfuegen = QStringLiteral(
     "insert into ANZEIGETORE (FLAECHE, NAMELANGLINKS, NAMELANGRECHTS, NAMEKURZLINKS, NAMEKURZRECHTS, TORELINKS, "
@@ -80,25 +85,26 @@ double perzentil(std::vector<double> v, double p)
     return v[i];
 }
 
-// CPU seconds of a process so far, all its threads (utime + stime of /proc/PID/stat).
-double cpuSekunden(qint64 pid)
+// The CPU nanoseconds of a process so far, all its threads: its CPU clock. -1 when it is gone.
+qint64 cpuNs(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    clockid_t uhr;
+    timespec t{};
+    if (clock_getcpuclockid(pid_t(pid), &uhr) != 0 || clock_gettime(uhr, &t) != 0)
         return -1;
-    const QByteArray zeile = stat.readAll();
-    const QList<QByteArray> f = zeile.mid(zeile.lastIndexOf(')') + 2).split(' ');
-    return double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The CPU share of one core a running process takes over kCpuSekunden.
-double cpuAnteil(const QProcess& p)
+// The CPU share of one core a process takes over one window, the other program stopped meanwhile.
+double cpuAnteil(qint64 pid, qint64 anderer)
 {
-    const double vorher = cpuSekunden(p.processId());
-    const qint64 t0 = jetztNs();
-    QThread::sleep(kCpuSekunden);
-    const double cpu = cpuSekunden(p.processId()) - vorher;
-    return 100.0 * cpu / (double(jetztNs() - t0) / 1e9);
+    ::kill(pid_t(anderer), SIGSTOP);
+    ::kill(pid_t(pid), SIGCONT);
+    QThread::msleep(kCpuRuheMs);
+    const qint64 c0 = cpuNs(pid), t0 = jetztNs();
+    QThread::msleep(kCpuFensterMs);
+    const qint64 c1 = cpuNs(pid), t1 = jetztNs();
+    return c0 < 0 || c1 < 0 ? -1 : 100.0 * double(c1 - c0) / double(t1 - t0);
 }
 
 // The smallest rectangle holding every pixel in which two grabs of the whole screen differ.
@@ -197,8 +203,7 @@ int main(int argc, char** argv)
     {
         Programmstart s{sorvane, {}, env};
         Programmstart m{minimal, {QStringLiteral("--uhr")}, env};
-        std::vector<double> ss, ms;
-        double aufnahme = 0;
+        std::vector<double> ss, ms, abstand;
         for (int lauf = 0; lauf <= kPaare; ++lauf) {
             const Programmstart::Ergebnis a = s.miss(x, schirm);
             const Programmstart::Ergebnis b = m.miss(x, schirm);
@@ -213,17 +218,17 @@ int main(int argc, char** argv)
             } else {
                 ss.push_back(a.ms);
                 ms.push_back(b.ms);
+                abstand.push_back(a.abstandMs);
+                abstand.push_back(b.abstandMs);
             }
         }
-        {
-            Pixelwaechter w(x, schirm);
-            w.merke();
-            aufnahme = w.msProAufnahme();
-        }
-        std::printf("start -> display on the screen: Sorvane median %.1f ms (min %.1f), minimal Qt label median %.1f ms "
-                    "(min %.1f), ratio %.2f (%d pairs; one grab of the screen takes %.1f ms)\n",
-                    median(ss), *std::min_element(ss.begin(), ss.end()), median(ms), *std::min_element(ms.begin(), ms.end()),
-                    median(ss) / median(ms), kPaare, aufnahme);
+        const std::vector<double> r = quotienten(ss, ms);
+        std::printf("start -> display on the screen (%d pairs, one grab of the whole screen every %.1f ms):\n"
+                    "    Sorvane          median %7.1f ms (min %7.1f, max %7.1f)\n"
+                    "    minimal Qt label median %7.1f ms (min %7.1f, max %7.1f)\n"
+                    "    ratio of the medians %.2f; ratio within a pair: median %.2f (min %.2f, max %.2f)\n",
+                    kPaare, median(abstand), median(ss), minimum(ss), maximum(ss), median(ms), minimum(ms), maximum(ms),
+                    median(ss) / median(ms), median(r), minimum(r), maximum(r));
         std::fflush(stdout);
     }
 
@@ -287,13 +292,17 @@ int main(int argc, char** argv)
     }
     kind.closeWriteChannel();
     kind.waitForFinished(5000);
-    std::printf("Tor1 commit -> goal pixels changed on the screen, %d goals (region %d,%d %dx%d, one grab %.2f ms): "
-                "median %.2f ms, p95 %.2f ms, max %.2f ms\n",
-                anzahl, bereich.x(), bereich.y(), bereich.width(), bereich.height(), waechter.msProAufnahme(),
-                perzentil(gezeigtMs, 0.5), perzentil(gezeigtMs, 0.95), perzentil(gezeigtMs, 1.0));
-    std::printf("Tor1 commit -> event delivered to a listener process: median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+    std::printf("Tor1 commit -> goal pixels changed on the screen, %d goals (region %d,%d %dx%d, one grab every %.2f ms, "
+                "a grab takes %.2f ms): median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                anzahl, bereich.x(), bereich.y(), bereich.width(), bereich.height(), waechter.msAbstand(),
+                waechter.msProAufnahme(), perzentil(gezeigtMs, 0.5), perzentil(gezeigtMs, 0.95), perzentil(gezeigtMs, 1.0));
+    std::printf("Tor1 commit -> event arrived in a listener process (its client library's callback): median %.2f ms, "
+                "p95 %.2f ms, max %.2f ms\n",
                 perzentil(gehoertMs, 0.5), perzentil(gehoertMs, 0.95), perzentil(gehoertMs, 1.0));
-    std::printf("scoreboard / listener (medians): %.2f\n", perzentil(gezeigtMs, 0.5) / perzentil(gehoertMs, 0.5));
+    const std::vector<double> q = quotienten(gezeigtMs, gehoertMs);
+    std::printf("scoreboard / listener: ratio of the medians %.2f; within a goal: median %.2f (p5 %.2f, p95 %.2f)\n",
+                perzentil(gezeigtMs, 0.5) / perzentil(gehoertMs, 0.5), perzentil(q, 0.5), perzentil(q, 0.05),
+                perzentil(q, 0.95));
     std::fflush(stdout);
     if (argumente.contains(QStringLiteral("--ohne-cpu"))) {
         beende(anzeige);
@@ -302,9 +311,6 @@ int main(int argc, char** argv)
 
     // --- 3. CPU with a running countdown ---
     con.proc(QStringLiteral("STARTZEIT1"));
-    QThread::sleep(1);
-    const double sorvaneCpu = cpuAnteil(anzeige);
-    beende(anzeige);
     QProcess uhr;
     uhr.setProcessEnvironment(env);
     x.beobachten();
@@ -314,10 +320,35 @@ int main(int argc, char** argv)
         return 1;
     }
     QThread::sleep(1);
-    const double uhrCpu = cpuAnteil(uhr);
+    const qint64 s = anzeige.processId(), m = uhr.processId();
+    std::vector<double> sorvaneCpu, uhrCpu;
+    for (int i = 0; i < kCpuPaare; ++i) {
+        const bool sorvaneZuerst = i % 2 == 0;
+        const double erster = cpuAnteil(sorvaneZuerst ? s : m, sorvaneZuerst ? m : s);
+        const double zweiter = cpuAnteil(sorvaneZuerst ? m : s, sorvaneZuerst ? s : m);
+        if (erster < 0 || zweiter < 0) {
+            std::fprintf(stderr, "a program ended while its CPU was measured\n");
+            return 1;
+        }
+        sorvaneCpu.push_back(sorvaneZuerst ? erster : zweiter);
+        uhrCpu.push_back(sorvaneZuerst ? zweiter : erster);
+    }
+    ::kill(pid_t(s), SIGCONT);
+    ::kill(pid_t(m), SIGCONT);
+    beende(anzeige);
     beende(uhr);
-    std::printf("countdown running, %d s each: Sorvane %.2f %% of one core, minimal Qt label on a 30 ms timer %.2f %%, "
-                "ratio %.2f\n",
-                kCpuSekunden, sorvaneCpu, uhrCpu, sorvaneCpu / uhrCpu);
+    double summeS = 0, summeM = 0;
+    for (size_t i = 0; i < sorvaneCpu.size(); ++i) {
+        summeS += sorvaneCpu[i];
+        summeM += uhrCpu[i];
+    }
+    const std::vector<double> r = quotienten(sorvaneCpu, uhrCpu);
+    std::printf("countdown running, %d windows of %.0f s each, in turns (CPU clock of the process, ns):\n"
+                "    Sorvane                            median %.3f %% of one core (min %.3f, max %.3f)\n"
+                "    minimal Qt label on a 30 ms timer  median %.3f %% (min %.3f, max %.3f)\n"
+                "    ratio of the medians %.2f, of the sums %.2f; within a pair: median %.2f (min %.2f, max %.2f)\n",
+                kCpuPaare, kCpuFensterMs / 1000.0, median(sorvaneCpu), minimum(sorvaneCpu), maximum(sorvaneCpu), median(uhrCpu),
+                minimum(uhrCpu), maximum(uhrCpu), median(sorvaneCpu) / median(uhrCpu), summeS / summeM, median(r), minimum(r),
+                maximum(r));
     return 0;
 }

@@ -13,7 +13,9 @@ Programmstart::Ergebnis Programmstart::miss(XServer& x, const QRect& bereich, QP
     QProcess eigener;
     QProcess& proc = laufend ? *laufend : eigener;
     proc.setProcessEnvironment(umgebung);
-    proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    proc.setProcessChannelMode(fehlerZeigen ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    if (!fehlerZeigen)
+        proc.setStandardErrorFile(QProcess::nullDevice());
     proc.setStandardOutputFile(QProcess::nullDevice());
     x.beobachten();
     const qint64 t0 = jetztNs();
@@ -43,6 +45,7 @@ Programmstart::Ergebnis Programmstart::miss(XServer& x, const QRect& bereich, QP
             endInhalt = w.endgueltigerInhalt();
         if (fertig)
             e.ms = double(fertig - t0) / 1e6;
+        e.abstandMs = w.msAbstand();
     }
     if (!laufend)
         beende(proc);

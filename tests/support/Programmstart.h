@@ -22,6 +22,9 @@ struct Programmstart {
     // The caption of a message the start shows before the region's content; answered with Esc as
     // soon as it is fully painted, as a user who knows it would.
     QString meldung;
+    // The program's error output on ours; otherwise thrown away (where it only says what the
+    // machine state makes it say).
+    bool fehlerZeigen = true;
     // Learned in the first run, which waits until nothing changes for 3 s (the message: 1 s).
     QByteArray endInhalt, meldungsInhalt;
     QSize meldungsGroesse;
@@ -29,6 +32,7 @@ struct Programmstart {
     struct Ergebnis {
         double ms = -1;        // process start until the region holds its final content
         double meldungMs = -1; // process start until the message is fully painted
+        double abstandMs = 0;  // the watcher's mean time from one grab to the next: the resolution
     };
     // Starts the program and watches `bereich`; the program is ended afterwards, or keeps running
     // in `laufend` when that is given. ms stays -1 when the final content did not come.

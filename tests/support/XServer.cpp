@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 XServer::XServer(const QString& bildschirm)
@@ -27,6 +30,7 @@ XServer::XServer(const QString& bildschirm)
 
 XServer::~XServer()
 {
+    geteiltenSpeicherLoesen();
     if (m_xcb)
         xcb_disconnect(m_xcb);
     m_xvfb.kill();
@@ -157,11 +161,69 @@ void XServer::taste(unsigned fenster, unsigned keysym)
     xcb_flush(m_xcb);
 }
 
+bool XServer::geteilterSpeicher(size_t bytes)
+{
+    if (!m_shmGeprueft) {
+        m_shmGeprueft = true;
+        xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(m_xcb, xcb_shm_query_version(m_xcb), nullptr);
+        m_shmDa = v != nullptr;
+        std::free(v);
+    }
+    if (!m_shmDa)
+        return false;
+    if (m_shmSegment && m_shmGroesse >= bytes)
+        return true;
+    geteiltenSpeicherLoesen();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return m_shmDa = false;
+    void* adresse = shmat(id, nullptr, SHM_RDONLY);
+    const xcb_shm_seg_t segment = xcb_generate_id(m_xcb);
+    xcb_generic_error_t* fehler =
+        adresse == reinterpret_cast<void*>(-1) ? nullptr : xcb_request_check(m_xcb, xcb_shm_attach_checked(m_xcb, segment, uint32_t(id), 0));
+    // Gone with the last detach, also when this process ends without one.
+    shmctl(id, IPC_RMID, nullptr);
+    if (adresse == reinterpret_cast<void*>(-1) || fehler) {
+        std::free(fehler);
+        if (adresse != reinterpret_cast<void*>(-1))
+            shmdt(adresse);
+        return m_shmDa = false;
+    }
+    m_shmSegment = segment;
+    m_shmAdresse = adresse;
+    m_shmGroesse = bytes;
+    return true;
+}
+
+void XServer::geteiltenSpeicherLoesen()
+{
+    if (!m_shmSegment)
+        return;
+    xcb_shm_detach(m_xcb, m_shmSegment);
+    xcb_flush(m_xcb);
+    shmdt(m_shmAdresse);
+    m_shmSegment = 0;
+    m_shmAdresse = nullptr;
+    m_shmGroesse = 0;
+}
+
 QByteArray XServer::pixel(const QRect& r)
 {
     if (!m_xcb)
         beobachten();
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data;
+    if (s->root_depth == 24 && geteilterSpeicher(size_t(r.width()) * size_t(r.height()) * 4)) {
+        xcb_shm_get_image_reply_t* bild = xcb_shm_get_image_reply(
+            m_xcb,
+            xcb_shm_get_image(m_xcb, s->root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, m_shmSegment, 0),
+            nullptr);
+        if (!bild)
+            return {};
+        const QByteArray b(static_cast<const char*>(m_shmAdresse), qsizetype(bild->size));
+        std::free(bild);
+        return b;
+    }
     xcb_get_image_reply_t* bild = xcb_get_image_reply(
         m_xcb,
         xcb_get_image(m_xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),

@@ -36,13 +36,23 @@ public:
     // for Return).
     void taste(unsigned fenster, unsigned keysym);
 
-    // The pixels of a rectangle of the root window, for comparing.
+    // The pixels of a rectangle of the root window, for comparing (32 bits a pixel, rows
+    // without padding). Through shared memory where the server offers it: the server copies the
+    // pixels once and sends nothing over the connection, so a watcher loads it as little as it can.
     QByteArray pixel(const QRect& r);
+    bool mitGeteiltemSpeicher() const { return m_shmSegment != 0; }
 
 private:
     QString fensterName(unsigned fenster);
+    // A shared segment of at least `bytes`, attached to the server; false when MIT-SHM is not there.
+    bool geteilterSpeicher(size_t bytes);
+    void geteiltenSpeicherLoesen();
 
     QProcess m_xvfb;
     QString m_display;
     xcb_connection_t* m_xcb = nullptr;
+    bool m_shmGeprueft = false, m_shmDa = false;
+    unsigned m_shmSegment = 0; // the server's id of the attached segment
+    void* m_shmAdresse = nullptr;
+    size_t m_shmGroesse = 0;
 };
