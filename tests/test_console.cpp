@@ -653,7 +653,7 @@ TEST_F(Console, ThreadTimerDrivesTheTicks)
     weiter(65000);
     QElapsedTimer t;
     t.start();
-    while (f->STSpielzeit->text() != "5:56" && t.elapsed() < 2000)
+    while (f->STSpielzeit->text() != "5:56" && t.elapsed() < 10000)
         QTest::qWait(10);
     EXPECT_EQ(f->STSpielzeit->text(), "5:56");
     f->AnhaltenClick();

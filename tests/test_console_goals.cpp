@@ -284,7 +284,8 @@ TEST_F(ConsoleGoals, CardsForATeamWithoutActivePlayersAreRefusedInRed)
     f->SBKartenvergebenrechts->click();
     db.exec("update MANNSCHAFT_PERSON set AKTIV = 'ja' where MANNSCHAFT_ID = :t", {{"t", m.team2}});
     EXPECT_EQ(meldung, "Karten Vergeben   ---   Meldung | Es sind keine Sportler zugeordnet!!! | #ff0000");
-    QTest::qWait(1100);
+    // The answer for the cards dialog gives up after its second: no dialog came by then.
+    ASSERT_TRUE(QTest::qWaitFor([] { return wartendeAntworten() == 0; }, 10000));
     EXPECT_FALSE(gezeigt);
 }
 

@@ -403,7 +403,7 @@ TEST_F(ConsoleOpen, TabelleAnzeigenIsRefusedWhileTheGameClockRunsAndOtherwiseCha
     bool dialog = false;
     answerNextDialog([&](QWidget* w) { dialog = true; w->close(); }, 300);
     f->TabelleAnzeigen->trigger();
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([] { return wartendeAntworten() == 0; }, 10000));
     EXPECT_FALSE(dialog);
     EXPECT_EQ(zeilenId(), id);
     EXPECT_EQ(prozeduren(), QStringList());
@@ -599,7 +599,7 @@ protected:
         ausloesen();
         // Wait out the answer's time when nothing opened, so that it cannot reach a later dialog.
         if (caption == QLatin1String("no console"))
-            QTest::qWait(1100);
+            EXPECT_TRUE(QTest::qWaitFor([] { return wartendeAntworten() == 0; }, 10000));
         EXPECT_TRUE(konsole.isNull()) << "the console is freed";
         EXPECT_EQ(FormSpielen, nullptr);
         return caption;

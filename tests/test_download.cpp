@@ -644,7 +644,7 @@ protected:
         u.BitBtnUpload->click();
         // Wait out the answer when nothing was asked, so that it cannot reach a later dialog.
         if (gesehen.caption.isEmpty())
-            QTest::qWait(1100);
+            EXPECT_TRUE(QTest::qWaitFor([] { return wartendeAntworten() == 0; }, 10000));
         if (frage)
             *frage = gesehen.caption == QLatin1String("Quendal-Meldung") &&
                      gesehen.text == QStringLiteral("Wollen Sie die Ergebnisse von \"") + kName + QStringLiteral("\" wirklich hochladen?");

@@ -352,7 +352,9 @@ TEST_F(IBLayer, EventsArriveOnTheMainThreadAfterCommitOnly)
         seen << name;
     };
     ev.RegisterEvents();
-    QTest::qWait(200); // the registration answer
+    EXPECT_FALSE(ev.Listening()) << "the answer comes through the event loop";
+    // The first alert answers the registration; the events below come after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ev.Listening(); }, 10000)) << "the registration was not answered";
 
     TIBTransaction tr(&db);
     TIBStoredProc p(&db, &tr, QStringLiteral("LTPOST"));
@@ -370,6 +372,7 @@ TEST_F(IBLayer, EventsArriveOnTheMainThreadAfterCommitOnly)
     EXPECT_EQ(seen.mid(1), (QStringList{"LtOther", "LtEvent"}));
 
     ev.UnRegisterEvents();
+    EXPECT_FALSE(ev.Listening());
     p.execute();
     QTest::qWait(200);
     EXPECT_EQ(seen.size(), 3);
@@ -649,7 +652,7 @@ TEST_F(IBLayer, EventsAreRegisteredAgainWhenTheServerIsBack)
     ev.OnError = [&](TIBEvents*, const QString&) { ++fehler; };
     ev.OnReconnect = [&](TIBEvents*) { ++wieder; };
     ev.RegisterEvents();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ev.Listening(); }, 10000)) << "the registration was not answered";
 
     inst.killServer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fehler == 1; }, 3000)) << "the loss was not noticed";
@@ -660,7 +663,7 @@ TEST_F(IBLayer, EventsAreRegisteredAgainWhenTheServerIsBack)
     inst.startServer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wieder == 1; }, 5000)) << "not registered again";
     EXPECT_TRUE(ev.Registered());
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ev.Listening(); }, 10000)) << "the new registration was not answered";
 
     TIBTransaction tr(&db);
     TIBStoredProc(&db, &tr, QStringLiteral("LTPOST")).execute();

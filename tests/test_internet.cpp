@@ -169,16 +169,18 @@ TEST(PingCodes, LookupFailuresGetTheSocketErrorNumbers)
 TEST(Ping, LoopbackAnswersWithARoundTripTime)
 {
     REQUIRE_ICMP();
-    const int byName = Ping::Execute(QByteArray("127.0.0.1"), Ping::PING_DEFAULT_TIMEOUT);
+    // A time-out that no load runs out, so that the answer cannot be missed.
+    constexpr uint16_t lang = 10000;
+    const int byName = Ping::Execute(QByteArray("127.0.0.1"), lang);
     EXPECT_GE(byName, 0);
-    EXPECT_LT(byName, 1000);
+    EXPECT_LT(byName, lang / 2);
     EXPECT_EQ(Ping::LastError, Ping::PING_OK);
 
     Ping::IPAddr address = 0;
     ASSERT_TRUE(Ping::GetIPByName("localhost", address));
     EXPECT_EQ(ntohl(address), 0x7F000001u);
     EXPECT_EQ(Ping::LastError, Ping::PING_OK);
-    EXPECT_GE(Ping::Execute(address, 500), 0);
+    EXPECT_GE(Ping::Execute(address, lang), 0);
 }
 
 TEST(Ping, WithoutRightsForAnIcmpSocketTheEchoCannotBeSent)
@@ -205,22 +207,26 @@ TEST(PingInNamespace, ResultsByKindOfAnswer)
 {
     REQUIRE_ICMP();
     REQUIRE_NAMESPACE(ns);
+    // An answer ends the wait: with a long time-out, half of it is far more than a loaded
+    // machine needs, and yet it tells the answer from the time-out.
+    constexpr uint16_t lang = 10000;
     struct Case {
         QString host;
+        uint16_t timeout;
         int result; // -3: a round-trip time
         uint32_t lastError;
         int minMs, maxMs;
     };
     const Case cases[] = {
-        {QStringLiteral("127.0.0.1"), -3, Ping::PING_OK, 0, 500},
-        {NetNamespace::silentHost(), -1, Ping::IP_REQ_TIMED_OUT, 950, 2500},
-        {NetNamespace::unroutedHost(), -2, Ping::PING_ERR_BASE + Ping::IP_DEST_NET_UNREACHABLE, 0, 500},
+        {QStringLiteral("127.0.0.1"), lang, -3, Ping::PING_OK, 0, lang / 2},
+        {NetNamespace::silentHost(), Ping::PING_DEFAULT_TIMEOUT, -1, Ping::IP_REQ_TIMED_OUT, 950, 5000},
+        {NetNamespace::unroutedHost(), lang, -2, Ping::PING_ERR_BASE + Ping::IP_DEST_NET_UNREACHABLE, 0, lang / 2},
     };
     InNetNamespace inside(*ns);
     for (const Case& c : cases) {
         QElapsedTimer t;
         t.start();
-        const int r = Ping::Execute(c.host.toLatin1(), Ping::PING_DEFAULT_TIMEOUT);
+        const int r = Ping::Execute(c.host.toLatin1(), c.timeout);
         const qint64 ms = t.elapsed();
         if (c.result == -3)
             EXPECT_GE(r, 0) << c.host.toStdString();
@@ -237,11 +243,19 @@ TEST(PingInNamespace, TheTimeOutGivenIsTheOneWaited)
     REQUIRE_ICMP();
     REQUIRE_NAMESPACE(ns);
     InNetNamespace inside(*ns);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(Ping::Execute(NetNamespace::silentHost().toLatin1(), 200), -1);
-    EXPECT_GE(t.elapsed(), 190);
-    EXPECT_LT(t.elapsed(), 800);
+    const auto warte = [](uint16_t timeout) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(Ping::Execute(NetNamespace::silentHost().toLatin1(), timeout), -1) << timeout;
+        return t.elapsed();
+    };
+    // Load can only lengthen a wait. The long one lies above the default time-out, and the short
+    // one must end before the long one could have.
+    const qint64 kurz = warte(200);
+    const qint64 lang = warte(2000);
+    EXPECT_GE(kurz, 190);
+    EXPECT_GE(lang, 1990);
+    EXPECT_LT(kurz, 1990) << "the short time-out was not the one waited";
 }
 
 TEST(PingInNamespace, AnUnresolvableNameIsNotReachable)

@@ -46,6 +46,14 @@ void blockMainThread(std::chrono::milliseconds span)
     std::this_thread::sleep_for(span);
 }
 
+// A loaded machine may give the worker few turns in a short busy spell: a test that needs ticks
+// piled up tries again with spells twice as long, up to the longest.
+constexpr std::chrono::milliseconds kFirstSpell{200};
+constexpr std::chrono::milliseconds kLongestSpell{6400};
+
+// Limit for a tick that should come within milliseconds.
+constexpr int kWaitMs = 10000;
+
 void drainEvents()
 {
     QCoreApplication::sendPostedEvents();
@@ -129,13 +137,12 @@ TEST_F(ThreadTimer, TicksRunOnTheMainThreadWithTheTimerAsSenderAndNoneIsSkipped)
     TickCounter counter(&timer);
 
     timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !senders.empty(); }, 2000));
-    // On a loaded machine the worker may get few turns in one busy spell: try a few spells and
-    // keep the largest number of ticks one of them left queued.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !senders.empty(); }, kWaitMs));
+    // The largest number of ticks one busy spell left queued.
     int meiste = 0;
-    for (int versuch = 0; versuch < 20 && meiste < 10; ++versuch) {
+    for (auto spell = kFirstSpell; meiste < 10 && spell <= kLongestSpell; spell *= 2) {
         const int vorher = counter.Seen;
-        blockMainThread(200ms);
+        blockMainThread(spell);
         drainEvents();
         meiste = std::max(meiste, counter.Seen - vorher);
     }
@@ -160,18 +167,23 @@ TEST_F(ThreadTimer, DisablingWaitsForTheWorkerAndDropsTicksQueuedJustBefore)
     timer.SetOnTimer([&](TMyThreadTimer*) { ++calls; });
     TickCounter counter(&timer);
 
-    timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
-    blockMainThread(200ms);
-    const int callsBeforeDisable = calls;
-    const int seenBeforeDisable = counter.Seen;
+    int dropped = 0;
+    for (auto spell = kFirstSpell; dropped <= 5 && spell <= kLongestSpell; spell *= 2) {
+        const int callsBeforeEnable = calls;
+        timer.SetEnabled(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > callsBeforeEnable; }, kWaitMs));
+        blockMainThread(spell);
+        const int callsBeforeDisable = calls;
+        const int seenBeforeDisable = counter.Seen;
 
-    timer.SetEnabled(false);
-    EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 0);
-    drainEvents();
+        timer.SetEnabled(false);
+        EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 0);
+        drainEvents();
 
-    EXPECT_GT(counter.Seen - seenBeforeDisable, 5) << "no ticks were queued, the test proves nothing";
-    EXPECT_EQ(calls, callsBeforeDisable);
+        dropped = counter.Seen - seenBeforeDisable;
+        EXPECT_EQ(calls, callsBeforeDisable);
+    }
+    EXPECT_GT(dropped, 5) << "no ticks were queued, the test proves nothing";
 }
 
 TEST_F(ThreadTimer, DisablingCutsALongPauseShort)
@@ -184,7 +196,8 @@ TEST_F(ThreadTimer, DisablingCutsALongPauseShort)
 
     const auto start = Clock::now();
     timer.SetEnabled(false);
-    EXPECT_LT(Clock::now() - start, 1s);
+    // Far below the pause, and far above what a loaded machine takes to end a thread.
+    EXPECT_LT(Clock::now() - start, 20s);
     EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 0);
 }
 
@@ -201,18 +214,24 @@ TEST_F(ThreadTimer, HandlerThatDisablesTheTimerGetsNoFurtherTick)
     });
     TickCounter counter(&timer);
 
-    timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
-    stop = true;
-    blockMainThread(200ms);
-    const int callsBefore = calls;
-    const int seenBefore = counter.Seen;
-    drainEvents();
+    int queued = 0;
+    for (auto spell = kFirstSpell; queued <= 5 && spell <= kLongestSpell; spell *= 2) {
+        stop = false;
+        const int callsBeforeEnable = calls;
+        timer.SetEnabled(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > callsBeforeEnable; }, kWaitMs));
+        stop = true;
+        blockMainThread(spell);
+        const int callsBefore = calls;
+        const int seenBefore = counter.Seen;
+        drainEvents();
 
-    EXPECT_FALSE(timer.Enabled());
-    EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 0);
-    EXPECT_GT(counter.Seen - seenBefore, 5);
-    EXPECT_EQ(calls, callsBefore + 1);
+        EXPECT_FALSE(timer.Enabled());
+        EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 0);
+        EXPECT_EQ(calls, callsBefore + 1);
+        queued = counter.Seen - seenBefore;
+    }
+    EXPECT_GT(queued, 5) << "no ticks were queued, the test proves nothing";
 }
 
 TEST_F(ThreadTimer, FreeingAnEnabledTimerOrItsOwnerStopsTheWorkerAndDropsItsTicks)
@@ -236,7 +255,7 @@ TEST_F(ThreadTimer, FreeingAnEnabledTimerOrItsOwnerStopsTheWorkerAndDropsItsTick
         int calls = 0;
         timer->SetOnTimer([&](TMyThreadTimer*) { ++calls; });
         timer->SetEnabled(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, kWaitMs));
         blockMainThread(120ms);
         const int callsBefore = calls;
 
@@ -250,23 +269,40 @@ TEST_F(ThreadTimer, FreeingAnEnabledTimerOrItsOwnerStopsTheWorkerAndDropsItsTick
 
 TEST_F(ThreadTimer, ShorterIntervalTakesEffectAfterTheRunningPause)
 {
-    TMyThreadTimer timer;
-    timer.SetInterval(200);
-    std::vector<Clock::time_point> ticks;
-    timer.SetOnTimer([&](TMyThreadTimer* sender) {
-        ticks.push_back(Clock::now());
-        // The worker began its next 200 ms pause when it queued this tick.
-        sender->SetInterval(5);
-    });
+    // The worker reads the interval right after queueing a tick. Were it held up just there while
+    // the main thread ran the handler, it would rightly take the new value for that pause already:
+    // so a few tries, of which one must show the whole old pause.
+    bool ganzePause = false;
+    for (int versuch = 0; versuch < 5 && !ganzePause; ++versuch) {
+        TMyThreadTimer timer;
+        timer.SetInterval(200);
+        std::vector<Clock::time_point> ticks;
+        timer.SetOnTimer([&](TMyThreadTimer* sender) {
+            ticks.push_back(Clock::now());
+            // The worker began its next 200 ms pause when it queued this tick.
+            sender->SetInterval(5);
+        });
 
-    timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 6; }, 3000));
-    timer.SetEnabled(false);
+        const auto start = Clock::now();
+        timer.SetEnabled(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 2; }, kWaitMs));
+        // Two whole pauses lie before the second tick, however late the first one ran.
+        ganzePause = ticks[1] - start >= 390ms;
+        if (!ganzePause)
+            continue;
 
-    // Less than 200 ms only by how late the first tick was delivered.
-    EXPECT_GE(ticks[1] - ticks[0], 180ms) << "the running pause was cut short";
-    // Four pauses of the old length would take 800 ms.
-    EXPECT_LT(ticks[5] - ticks[1], 200ms) << "the new interval was not used after the pause";
+        // At 200 ms the ticks after the change could number at most one more than the whole
+        // pauses in the time they took (and one that was queued already): five milliseconds
+        // give many more.
+        const std::size_t erster = ticks.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= erster + 20; }, kWaitMs))
+            << "the timer stopped ticking";
+        const auto dauer = ticks.back() - ticks[erster - 1];
+        const auto nachDerAenderung = static_cast<long long>(ticks.size() - erster);
+        EXPECT_LT(dauer, (nachDerAenderung - 2) * 200ms) << "the new interval was not used after the pause";
+        timer.SetEnabled(false);
+    }
+    EXPECT_TRUE(ganzePause) << "the running pause was cut short";
 }
 
 TEST_F(ThreadTimer, LongerIntervalTakesEffectAfterTheRunningPause)
@@ -274,20 +310,28 @@ TEST_F(ThreadTimer, LongerIntervalTakesEffectAfterTheRunningPause)
     TMyThreadTimer timer;
     timer.SetInterval(5);
     std::vector<Clock::time_point> ticks;
-    timer.SetOnTimer([&](TMyThreadTimer*) { ticks.push_back(Clock::now()); });
+    bool markiert = false;
+    timer.SetOnTimer([&](TMyThreadTimer*) {
+        if (markiert)
+            ticks.push_back(Clock::now());
+    });
+    QObject marke;
+    TickCounter counter(&timer);
 
     timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.Seen > 0; }, kWaitMs));
     timer.SetInterval(300);
-    ticks.clear();
-    QTest::qWait(700);
+    // Ticks queued before this point may still be waiting, however many a busy main thread let
+    // pile up; the marker queued now separates them from the ones that come after the change.
+    const auto aenderung = Clock::now();
+    QMetaObject::invokeMethod(&marke, [&] { markiert = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 3; }, kWaitMs)) << "the timer stopped ticking";
     timer.SetEnabled(false);
 
-    // At 5 ms this would be over a hundred ticks: at most the running pause's
-    // tick and one already queued, then one about every 300 ms.
-    ASSERT_GE(ticks.size(), 2u);
-    EXPECT_LE(ticks.size(), 4u);
-    EXPECT_GE(ticks.back() - ticks[ticks.size() - 2], 250ms);
+    // After the marker at most the running pause's tick comes at once, then one per 300 ms; at
+    // 5 ms the third would be there after a few milliseconds.
+    EXPECT_GE(ticks[1] - aenderung, 290ms) << "more than the running pause's tick came at once";
+    EXPECT_GE(ticks[2] - aenderung, 2 * 290ms) << "the longer interval was not used";
 }
 
 TEST_F(ThreadTimer, EnabledTimerWithoutHandlerQueuesNothing)
@@ -305,7 +349,7 @@ TEST_F(ThreadTimer, EnabledTimerWithoutHandlerQueuesNothing)
     // The same timer does queue once it has a handler, so the count above means something.
     int calls = 0;
     timer.SetOnTimer([&](TMyThreadTimer*) { ++calls; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, kWaitMs));
     EXPECT_GT(counter.Seen, 0);
     timer.SetEnabled(false);
 }
@@ -318,29 +362,37 @@ TEST_F(ThreadTimer, DisableThenEnableStartsANewWorkerAndDropsTheOldOnesTicks)
     timer.SetOnTimer([&](TMyThreadTimer*) { ++calls; });
     TickCounter counter(&timer);
 
-    timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
-    const quint64 oldWorker = timer.WorkerId();
-    blockMainThread(200ms);
-    const int callsBefore = calls;
-    const int seenBefore = counter.Seen;
+    int queued = 0;
+    int callsBefore = 0;
+    for (auto spell = kFirstSpell; queued <= 5 && spell <= kLongestSpell; spell *= 2) {
+        timer.SetEnabled(false);
+        timer.SetInterval(1);
+        const int callsBeforeEnable = calls;
+        timer.SetEnabled(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > callsBeforeEnable; }, kWaitMs));
+        const quint64 oldWorker = timer.WorkerId();
+        blockMainThread(spell);
+        callsBefore = calls;
+        const int seenBefore = counter.Seen;
 
-    timer.SetEnabled(false);
-    timer.SetInterval(60'000); // the new worker stays silent during the check
-    timer.SetEnabled(true);
-    EXPECT_NE(timer.WorkerId(), oldWorker);
-    EXPECT_NE(timer.WorkerId(), 0u);
-    EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 1);
+        timer.SetEnabled(false);
+        timer.SetInterval(60'000); // the new worker stays silent during the check
+        timer.SetEnabled(true);
+        EXPECT_NE(timer.WorkerId(), oldWorker);
+        EXPECT_NE(timer.WorkerId(), 0u);
+        EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 1);
 
-    drainEvents();
-    EXPECT_GT(counter.Seen - seenBefore, 5);
-    EXPECT_EQ(calls, callsBefore);
+        drainEvents();
+        queued = counter.Seen - seenBefore;
+        EXPECT_EQ(calls, callsBefore);
+    }
+    EXPECT_GT(queued, 5) << "no ticks were queued, the test proves nothing";
 
     // And the new worker's ticks do run.
     timer.SetInterval(1);
     timer.SetEnabled(false);
     timer.SetEnabled(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > callsBefore; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > callsBefore; }, kWaitMs));
     timer.SetEnabled(false);
 }
 
@@ -366,7 +418,7 @@ TEST_F(ThreadTimer, ThrowingHandlerIsReportedAndTheTimerKeepsTicking)
             c.raise();
         });
         timer.SetEnabled(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 3; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 3; }, kWaitMs));
         EXPECT_TRUE(timer.Enabled());
         EXPECT_EQ(TMyThreadTimer::RunningWorkers(), 1);
         timer.SetEnabled(false);

@@ -34,6 +34,9 @@ public:
     void RegisterEvents();
     void UnRegisterEvents();
     bool Registered() const { return m_events != nullptr; }
+    // The server has answered the registration: its answer is the first alert and reports no
+    // event, every later alert does.
+    bool Listening() const { return m_events != nullptr && !m_first; }
     // Waiting for the server to register again.
     bool Reconnecting() const { return m_wiederholung.isActive(); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "DialogAnswer.h"
 #include "FormSpielen.h"
 #include "ListenerProcess.h"
 #include "LiveApi.h"
@@ -76,6 +77,7 @@ template <class T>
 void beantworte(std::function<void(T*)> action, int timeoutMs = 5000)
 {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QLatin1String(kWartendeAntwort));
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(5);

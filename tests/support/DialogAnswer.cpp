@@ -12,6 +12,7 @@
 void answerNextDialog(std::function<void(QWidget*)> action, int timeoutMs)
 {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QLatin1String(kWartendeAntwort));
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(5);
@@ -27,6 +28,15 @@ void answerNextDialog(std::function<void(QWidget*)> action, int timeoutMs)
         }
     });
     timer->start();
+}
+
+int wartendeAntworten()
+{
+    int n = 0;
+    // A timer that has answered or given up is stopped at once and freed later.
+    for (const QTimer* t : qApp->findChildren<QTimer*>(QLatin1String(kWartendeAntwort), Qt::FindDirectChildrenOnly))
+        n += t->isActive() ? 1 : 0;
+    return n;
 }
 
 void clickInNextDialog(const QString& buttonName, SeenDialog* seen, int timeoutMs)

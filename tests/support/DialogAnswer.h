@@ -18,5 +18,11 @@ struct SeenDialog {
 // recording what it showed into `seen` (may be null).
 void clickInNextDialog(const QString& buttonName, SeenDialog* seen = nullptr, int timeoutMs = 5000);
 
+// Name of the timer of an answer that still waits for its dialog.
+inline constexpr char kWartendeAntwort[] = "wartendeAntwort";
+// Answers still waiting for their dialog: a test that expects none to come waits until they have
+// given up, rather than sleeping past their time and hoping.
+int wartendeAntworten();
+
 // Installs the guard that closes a modal dialog left open for too long and fails the test.
 void installDialogGuard(int maxSeconds = 20);

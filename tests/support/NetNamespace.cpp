@@ -43,6 +43,11 @@ NetNamespace* NetNamespace::instance(QString* why)
                             QStringLiteral("qv0")},
             x + QStringList{QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("qv0"), QStringLiteral("up")},
             x + QStringList{QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("qv1"), QStringLiteral("up")},
+            // A fixed neighbour entry for the silent host: without one the address lookup fails
+            // after about three seconds and a longer wait ends with "host unreachable" instead.
+            x + QStringList{QStringLiteral("neigh"), QStringLiteral("add"), silentHost(), QStringLiteral("lladdr"),
+                            QStringLiteral("02:00:00:00:99:02"), QStringLiteral("dev"), QStringLiteral("qv0"),
+                            QStringLiteral("nud"), QStringLiteral("permanent")},
         };
         for (const QStringList& step : steps) {
             if (!ip(step, &out)) {

@@ -12,7 +12,8 @@ public:
     ~NetNamespace();
 
     QString name() const { return m_name; }
-    // An address of the namespace's net that nobody holds: an echo to it times out.
+    // An address of the namespace's net that nobody holds, with a fixed neighbour entry: an echo
+    // to it times out however long the wait.
     static QString silentHost() { return QStringLiteral("10.99.0.2"); }
     // An address without a route in the namespace.
     static QString unroutedHost() { return QStringLiteral("10.200.0.1"); }

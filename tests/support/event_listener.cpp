@@ -128,10 +128,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    // Registration is answered by the server asynchronously; give it a moment before READY.
-    QTimer::singleShot(150, [] {
+    // Ready once the server has answered the registration (the first alert, which reports no
+    // event), not after a guessed while.
+    QTimer bereit;
+    bereit.setInterval(5);
+    QObject::connect(&bereit, &QTimer::timeout, [&] {
+        if (!ev.Listening())
+            return;
+        bereit.stop();
         std::printf("READY\n");
         std::fflush(stdout);
     });
+    bereit.start();
     return app.exec();
 }
