@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,6 +57,9 @@ public:
         m_anfrage = fb::call([&](auto* s) { return att->queEvents(s, this, unsigned(m_laenge), m_ereignisse); });
     }
 
+    // The server has answered the registration (the first call).
+    bool lauscht() const { return m_lauscht.load(); }
+
     // Lives as long as main(); the client library's references do not own it.
     void addRef() override {}
     int release() override { return 1; }
@@ -71,7 +75,9 @@ public:
             ISC_ULONG zahlen[20] = {};
             isc_event_counts(zahlen, m_laenge, m_ereignisse, m_ergebnis);
             // The first call answers the registration.
-            if (!std::exchange(m_erster, false))
+            if (std::exchange(m_erster, false))
+                m_lauscht = true;
+            else
                 for (size_t i = 0; i < m_namen.size(); ++i)
                     for (ISC_ULONG k = 0; k < zahlen[i]; ++k)
                         std::printf("%s %lld\n", m_namen[i].constData(), static_cast<long long>(t));
@@ -88,6 +94,7 @@ private:
     unsigned char* m_ergebnis = nullptr;
     short m_laenge = 0;
     bool m_erster = true;
+    std::atomic<bool> m_lauscht{false};
     Firebird::IEvents* m_anfrage = nullptr;
 };
 
@@ -133,7 +140,7 @@ int main(int argc, char** argv)
     QTimer bereit;
     bereit.setInterval(5);
     QObject::connect(&bereit, &QTimer::timeout, [&] {
-        if (!ev.Listening())
+        if (!(zeitnehmer ? zeitnehmer->lauscht() : ev.Listening()))
             return;
         bereit.stop();
         std::printf("READY\n");
