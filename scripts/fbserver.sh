@@ -140,6 +140,14 @@ repairing() { lock_held "$1" && ! serving "$1"; }
 # Whether the launcher PID still lives or ROOT's server runs or is being started.
 launcher_or_running() { kill -0 "$1" 2>/dev/null || running "$2"; }
 
+# Whether the launcher PID lives and is not the one whose server runs from ROOT.
+undecided() {
+  local pid
+  kill -0 "$1" 2>/dev/null || return 1
+  pid=$(own_pid "$2") || return 0
+  [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2)" != "$1" ]
+}
+
 # The pid of the launcher of ROOT that is repairing, as its server.pid names it ("launcher PID"); a
 # launcher that died in its repair left its name behind.
 launcher_pid() {
@@ -233,7 +241,12 @@ start)
   # A launcher that leaves because another one (of a start at the same moment) holds the lock: that
   # one's start is waited for.
   wait_while 120 not_accepting "$port" launcher_or_running "$launcher" "$root"
-  port_open "$port" && exit 0
+  if port_open "$port"; then
+    # Not before that launcher has started the server or left: one still waiting for the lock would
+    # take it once the server ends (a stop or crash right after) and start another.
+    wait_while 5 undecided "$launcher" "$root"
+    exit 0
+  fi
   echo "server did not start on port $port (see $root/server.out)" >&2; exit 1
   ;;
 stop)
