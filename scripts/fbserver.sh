@@ -11,6 +11,7 @@
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 #   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings and indexes up to db/schema.sql
 #   fbserver.sh owndb ROOT DBFILE          name a database the setup made in the installation folder for the repair
+#                                          (a regular file, not a symbolic link, its name without control characters)
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
 # where every local user could read it.
 # ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
@@ -54,19 +55,38 @@ need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set"
 # file of another program beside them is none of its business.
 # One launcher at a time: it holds ROOT/server.lock through the repair and, waiting for the server it
 # starts (which closes every inherited descriptor), as long as that runs; so the lock held is a
-# start in progress or a running server. A second launcher waits a moment (a probe holds the lock
-# for an instant only) and then leaves.
-# ROOT/server.nostart, written by stop during a repair, keeps the server from starting after it.
+# start in progress or a running server. A second launcher leaves as soon as server.pid names that
+# launcher or server; it waits a moment only for a probe, which holds the lock (shared) for an
+# instant (had it waited for the lock, a stop right after would hand it the lock and it would start
+# again).
+# ROOT/server.nostart, written by stop during a repair, keeps the server from starting after it; it
+# names the launcher it was written for ("launcher PID", as server.pid holds it then), and any other
+# launcher removes it: a stop that was cut off must not keep every later start from starting.
+# Only regular files of the installation folder are repaired: a symbolic link there may lead to
+# another program's database.
 write_launcher() {
-  # Written beside and renamed: a launcher that runs reads its script as it goes.
-  cat > "$1/firebird.new" <<'LAUNCH'
+  # Written beside under a name of its own and renamed: a launcher that runs reads its script as it
+  # goes, and two starts at once must not take each other's file away. Left as it is when unchanged.
+  local tmp
+  tmp=$(mktemp "$1/firebird.XXXXXX")
+  if ! cat > "$tmp" <<'LAUNCH'
 #!/bin/sh
 root=$(dirname "$(readlink -f "$0")")
 inst=$(dirname "$root")
 export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
 unset ISC_USER ISC_PASSWORD
 exec >>"$root/server.out" 2>&1 9>>"$root/server.lock"
-flock -w 3 9 || { echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started"; exit 0; }
+n=60
+until flock -n 9; do
+  holder=$(sed 's/^launcher //' "$root/server.pid" 2>/dev/null)
+  case $holder in ''|*[!0-9]*) holder=0 ;; esac
+  if [ "$n" -le 0 ] || [ "$(cat "/proc/$holder/comm" 2>/dev/null)" = firebird ]; then
+    echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started"; exit 0
+  fi
+  n=$((n - 1)); sleep 0.05
+done
+# A marker from before this launcher held the lock is not meant for it.
+rm -f "$root/server.nostart"
 crashed=; [ -f "$root/server.pid" ] && crashed=1
 # Until the server runs the file names no process: this shell is no server (its name is the same),
 # and a launcher that dies in the repair leaves the file for the next one to repair again.
@@ -75,29 +95,37 @@ if [ -n "$crashed" ]; then
   { echo quendal.gdb; cat "$root/databases" 2>/dev/null; } | sort -u | while IFS= read -r name; do
     case $name in ''|*/*) continue ;; esac
     db="$inst/$name"
+    if [ -L "$db" ]; then echo "$(date '+%F %T') $db is a symbolic link: not checked"; continue; fi
     [ -f "$db" ] || continue
     echo "$(date '+%F %T') the database server ended without stop: checking $db"
     ISC_USER=SYSDBA gfix -mend -full "$db" || echo "$db could not be checked"
   done
 fi
 if [ -e "$root/server.nostart" ]; then
-  echo "$(date '+%F %T') stopped during the start: the server is not started"
-  rm -f "$root/server.pid" "$root/server.nostart"
-  exit 0
+  if [ "$(cat "$root/server.nostart" 2>/dev/null)" = "launcher $$" ]; then
+    echo "$(date '+%F %T') stopped during the start: the server is not started"
+    rm -f "$root/server.pid" "$root/server.nostart"
+    exit 0
+  fi
+  echo "$(date '+%F %T') a stop marker of another start is removed"
+  rm -f "$root/server.nostart"
 fi
 /usr/sbin/firebird &
 # The programs tell this installation's server from any other by this file.
 echo $! > "$root/server.pid"
 wait $!
 LAUNCH
-  chmod 755 "$1/firebird.new"
-  mv -f "$1/firebird.new" "$1/firebird"
+  then rm -f "$tmp"; return 1
+  fi
+  if cmp -s "$tmp" "$1/firebird" && [ -x "$1/firebird" ]; then rm -f "$tmp"; return 0; fi
+  chmod 755 "$tmp" && mv -f "$tmp" "$1/firebird" || { rm -f "$tmp"; return 1; }
 }
 
 # Whether a launcher of ROOT (repairing or starting) or the server it started holds ROOT/server.lock.
+# The probe takes it shared: two probes at once (two starts) do not take each other for a launcher.
 lock_held() {
   [ -e "$1/server.lock" ] || return 1
-  ! flock -n "$1/server.lock" true
+  ! flock -n -s "$1/server.lock" true
 }
 
 # Whether ROOT's own server process lives.
@@ -108,6 +136,31 @@ running() { lock_held "$1" || serving "$1"; }
 
 # Whether a launcher of ROOT is still at work before its server runs (repairing).
 repairing() { lock_held "$1" && ! serving "$1"; }
+
+# Whether the launcher PID still lives or ROOT's server runs or is being started.
+launcher_or_running() { kill -0 "$1" 2>/dev/null || running "$2"; }
+
+# Whether the launcher PID lives and is not the one whose server runs from ROOT.
+undecided() {
+  local pid
+  kill -0 "$1" 2>/dev/null || return 1
+  pid=$(own_pid "$2") || return 0
+  [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2)" != "$1" ]
+}
+
+# The pid of the launcher of ROOT that is repairing, as its server.pid names it ("launcher PID"); a
+# launcher that died in its repair left its name behind.
+launcher_pid() {
+  local line pid
+  line=$(cat "$1/server.pid" 2>/dev/null) || return 1
+  [[ $line =~ ^launcher\ ([0-9]+)$ ]] || return 1
+  pid=${BASH_REMATCH[1]}
+  kill -0 "$pid" 2>/dev/null || return 1
+  echo "$pid"
+}
+
+# Whether a launcher of ROOT is repairing and has not named itself yet.
+unnamed_launcher() { repairing "$1" && ! launcher_pid "$1" >/dev/null; }
 
 # Whether nothing accepts on PORT yet while the rest of the command line still holds.
 not_accepting() { local port=$1; shift; ! port_open "$port" && "$@"; }
@@ -176,13 +229,24 @@ start)
     port_open "$port" && exit 0
     echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
   fi
-  if port_open "$port"; then echo "port $port is busy" >&2; exit 1; fi
-  rm -f "$root/server.nostart"
+  # Another start at the same moment may have brought up this root's server just now.
+  if port_open "$port"; then
+    wait_while 5 repairing "$root"
+    serving "$root" && exit 0
+    echo "port $port is busy" >&2; exit 1
+  fi
   # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
   setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
   launcher=$!
-  wait_while 120 not_accepting "$port" kill -0 "$launcher" 2>/dev/null
-  port_open "$port" && exit 0
+  # A launcher that leaves because another one (of a start at the same moment) holds the lock: that
+  # one's start is waited for.
+  wait_while 120 not_accepting "$port" launcher_or_running "$launcher" "$root"
+  if port_open "$port"; then
+    # Not before that launcher has started the server or left: one still waiting for the lock would
+    # take it once the server ends (a stop or crash right after) and start another.
+    wait_while 5 undecided "$launcher" "$root"
+    exit 0
+  fi
   echo "server did not start on port $port (see $root/server.out)" >&2; exit 1
   ;;
 stop)
@@ -190,7 +254,13 @@ stop)
   # A launcher still repairing: a mend is not broken off. It is told not to start the server, and
   # waited for; a server it started meanwhile is ended below.
   if repairing "$root"; then
-    : > "$root/server.nostart"
+    # The marker names the launcher at work (a launcher that just took the lock names itself in
+    # server.pid a moment later), so that one left behind stops no later start.
+    wait_while 5 unnamed_launcher "$root"
+    if launcher=$(launcher_pid "$root"); then
+      printf "launcher %s\n" "$launcher" > "$root/server.nostart.$$"
+      mv -f "$root/server.nostart.$$" "$root/server.nostart"
+    fi
     wait_while 120 repairing "$root"
   fi
   # An ended server's pid may since belong to another program: only a live firebird is ended.
@@ -257,7 +327,21 @@ upgradedb)
   [ -e "$db" ] || exit 0   # nothing to upgrade; createdb makes it
   db=$(readlink -f "$db")
   export FIREBIRD="$root/client"
-  query() { printf "set heading off;\nset blob all;\n%s\n" "$1" | ISC_USER=SYSDBA isql-fb -q -bail "$db" | tr -d '[:space:]'; }
+  # Firebird reads a ':' in a path as the end of a server's name, on the client and again on the
+  # server (which resolves symbolic links first): such a file is reached through a hard link of its
+  # own without one. The server knows a database by its file, not by its name.
+  conn=$db
+  if [[ $db == *:* ]]; then
+    links=$(mktemp -d "$root/tmp/upgradedb.XXXXXX")
+    trap 'rm -rf "$links"' EXIT
+    conn="$links/database.fdb"
+    if [[ $conn == *:* ]] || ! ln "$db" "$conn" 2>/dev/null; then
+      echo "upgradedb: Firebird cannot open $db by its name (the ':' reads as a server's name), and no link" >&2
+      echo "without one could be made in $root/tmp; move the file to a path without ':'" >&2
+      exit 1
+    fi
+  fi
+  query() { printf "set heading off;\nset blob all;\n%s\n" "$1" | ISC_USER=SYSDBA isql-fb -q -bail "$conn" | tr -d '[:space:]'; }
   # Each step looks at what it changes, so that a run that failed half-way completes when run again.
   # Databases made before the standings kept 64-bit totals overflow on large goals: their totals
   # become BIGINT (RDB$FIELD_TYPE 16; INTEGER is 8).
@@ -266,7 +350,7 @@ upgradedb)
       and r.RDB\$FIELD_NAME in ('PUNKTE1', 'PUNKTE2', 'TORE1', 'TORE2', 'TORDIFFERENZ', 'ANZSPIELE');")
   if [ "$narrow" != 0 ]; then
     printf "%s\n" "alter table TABELLENANZEIGE alter PUNKTE1 type bigint, alter PUNKTE2 type bigint, alter TORE1 type bigint," \
-      "  alter TORE2 type bigint, alter TORDIFFERENZ type bigint, alter ANZSPIELE type bigint;" "commit;" | isql_script "$db"
+      "  alter TORE2 type bigint, alter TORDIFFERENZ type bigint, alter ANZSPIELE type bigint;" "commit;" | isql_script "$conn"
     echo "$db: the standings' totals are 64-bit now"
   fi
   # The standings procedure as schema.sql defines it, where the database's differs (the stored
@@ -277,23 +361,33 @@ upgradedb)
   have=$(query "select RDB\$PROCEDURE_SOURCE from RDB\$PROCEDURES where RDB\$PROCEDURE_NAME = 'TABELLE_AKTUALISIEREN';")
   if [[ $have != *"$want"* ]]; then
     printf "set term ^ ;\n%s\nset term ; ^\ncommit;\n" "$(printf "%s\n" "$procedure" | sed '1s/^create procedure/create or alter procedure/')" |
-      isql_script "$db"
+      isql_script "$conn"
     echo "$db: the standings procedure TABELLE_AKTUALISIEREN is defined as db/schema.sql has it"
   fi
   # The match list's index, as schema.sql defines it, where the database lacks it.
   ix=$(query "select count(*) from RDB\$INDICES where RDB\$INDEX_NAME = 'IX_SPIELE_WB_REIHE';")
   if [ "$ix" = 0 ]; then
-    { grep '^create index IX_SPIELE_WB_REIHE ' "$dbdir/schema.sql"; printf "commit;\n"; } | isql_script "$db"
+    { grep '^create index IX_SPIELE_WB_REIHE ' "$dbdir/schema.sql"; printf "commit;\n"; } | isql_script "$conn"
     echo "$db: the match list's index IX_SPIELE_WB_REIHE is made"
   fi
   ;;
 owndb)
   # The launcher's repair after a crash checks quendal.gdb and the databases named here: only
   # files the setup made, never another program's database that lies beside them.
+  # Only what the repair takes: a regular file of the installation folder, not a symbolic link (it
+  # may lead anywhere), named on one line of ROOT/databases.
   [ $# -eq 2 ] || { echo "usage: fbserver.sh owndb ROOT DBFILE" >&2; exit 2; }
-  root=$(cd "$1" && pwd) name=$(basename "$2")
-  if [ "$(cd "$(dirname "$2")" && pwd)" != "$(dirname "$root")" ]; then
+  root=$(cd "$1" && pwd)
+  if [[ $2 == *[[:cntrl:]]* ]]; then
+    echo "owndb: the name $(printf %q "$2") holds a line break or another control character" >&2; exit 2
+  fi
+  name=$(basename "$2")
+  if [ "$(cd "$(dirname "$2")" 2>/dev/null && pwd)" != "$(dirname "$root")" ]; then
     echo "owndb: $2 does not lie in the installation folder $(dirname "$root")" >&2; exit 2
+  fi
+  db="$(dirname "$root")/$name"
+  if [[ $name == */* ]] || [ -L "$db" ] || [ ! -f "$db" ]; then
+    echo "owndb: $2 is no regular file of the installation folder (a symbolic link or folder is not repaired)" >&2; exit 2
   fi
   grep -qxF -- "$name" "$root/databases" 2>/dev/null || printf "%s\n" "$name" >> "$root/databases"
   ;;

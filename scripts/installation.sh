@@ -59,10 +59,19 @@ export ISC_USER=SYSDBA ISC_PASSWORD
 umask 022
 
 # The build keeps its debug information; the installed programs go without it (a smaller file
-# loads faster at every start).
+# loads faster at every start). Each is written beside its place and renamed, so that a setup that
+# fails half-way (a full disk) leaves the previous program whole.
+install_program() {
+  local tmp=
+  if tmp=$(mktemp "$inst/.$2.XXXXXX") && install -s -m 755 "$1" "$tmp" && mv -f "$tmp" "$inst/$2"; then return 0; fi
+  [ -z "$tmp" ] || rm -f "$tmp"
+  echo "The program $2 could not be installed in $inst (see above): the previous $2 is left as it was. Make room and set up again." >&2
+  exit 1
+}
 for prog in quendal sorvane; do
-  [ -x "$top/build/src/match/$prog" ] && install -s -m 755 "$top/build/src/match/$prog" "$inst/$prog"
-  [ -x "$top/build/src/display/$prog" ] && install -s -m 755 "$top/build/src/display/$prog" "$inst/$prog"
+  for dir in match display; do
+    if [ -x "$top/build/src/$dir/$prog" ]; then install_program "$top/build/src/$dir/$prog" "$prog"; fi
+  done
 done
 
 root="$inst/firebird"

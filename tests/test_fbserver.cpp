@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <array>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "ProcessUtils.h"
 #include "LangsameReparatur.h"
@@ -74,7 +76,12 @@ protected:
     }
 
     // From here on every repair takes `sekunden` longer and is noted.
-    void langsameReparatur(int sekunden) { m_reparatur = std::make_unique<LangsameReparatur>(sekunden); }
+    void langsameReparatur(int sekunden)
+    {
+        // The previous one first: it puts PATH back as it found it.
+        m_reparatur.reset();
+        m_reparatur = std::make_unique<LangsameReparatur>(sekunden);
+    }
     QStringList reparaturen() const { return m_reparatur ? m_reparatur->protokoll() : QStringList(); }
 
     // The server ends as in a crash: SIGKILL, its pid file stays.
@@ -111,6 +118,42 @@ protected:
         QProcess p;
         p.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/fbserver.sh"), QStringLiteral("running"), root()});
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    struct Ergebnis {
+        int code = -1;
+        QString ausgabe;
+    };
+
+    // The script with its exit code, for calls that are meant to fail.
+    Ergebnis aufruf(const QStringList& args) const
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_PASSWORD"), m_passwort);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), QStringList{QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/fbserver.sh")} + args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return {-1, QString::fromUtf8(p.readAll())};
+        return {p.exitCode(), QString::fromUtf8(p.readAll())};
+    }
+
+    // An isql script against DB through the server, as SYSDBA; its output, simplified.
+    QString isql(const QString& db, const QString& sql) const
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD"), root() + QStringLiteral("/client"));
+        env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        env.insert(QStringLiteral("ISC_PASSWORD"), m_passwort);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), db});
+        p.write(("set list on;\n" + sql + ";\n").toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAll()).simplified();
     }
 
     bool portOffen() const
@@ -243,6 +286,177 @@ TEST_F(Serverstart, AStopDuringTheRepairLetsTheMendFinishAndLeavesNoServer)
     EXPECT_EQ(serverProzesse(), 1);
     skript({QStringLiteral("stop"), root()});
     EXPECT_EQ(serverProzesse(), 0);
+}
+
+// Two setups, or a script and a program, may start the server at the same moment: every start
+// succeeds once the one server accepts, also when the winner repairs first after a crash for
+// longer than a losing launcher waits for the lock.
+TEST_F(Serverstart, StartsAtTheSameMomentAllSucceedAndLeaveOneServer)
+{
+    for (int runde = 0; runde < 5; ++runde) {
+        SCOPED_TRACE(runde);
+        const bool nachAbsturz = runde == 4;
+        if (nachAbsturz) {
+            langsameReparatur(5);
+            absturz();
+        } else {
+            skript({QStringLiteral("stop"), root()});
+            ASSERT_EQ(serverProzesse(), 0);
+        }
+        std::array<QProcess, 3> starts;
+        for (QProcess& p : starts) {
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/fbserver.sh"), QStringLiteral("start"), root()});
+        }
+        for (QProcess& p : starts) {
+            ASSERT_TRUE(p.waitForFinished(180000));
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        }
+        EXPECT_TRUE(portOffen());
+        EXPECT_EQ(serverProzesse(), 1);
+        if (nachAbsturz) {
+            const QString db = datenbank(QStringLiteral("quendal.gdb"));
+            EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db}));
+        }
+        // No launcher copy of a writer is left beside the launcher.
+        EXPECT_EQ(QDir(root()).entryList({QStringLiteral("firebird*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks),
+                  (QStringList{QStringLiteral("firebird"), QStringLiteral("firebird.conf")}));
+    }
+}
+
+// What the repair would not take is not named for it: owndb refuses it, and the list stays as it was.
+TEST_F(Serverstart, OwndbRefusesWhatTheRepairWouldNotTake)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("anderswo")));
+    const QString draussen = m_dir.filePath(QStringLiteral("anderswo/kasse.fdb"));
+    skript({QStringLiteral("createdb"), root(), draussen});
+    ASSERT_TRUE(QFile::link(draussen, datenbank(QStringLiteral("kasse.gdb"))));
+    ASSERT_TRUE(QFile::link(datenbank(QStringLiteral("quendal.gdb")), datenbank(QStringLiteral("verweis.gdb"))));
+    ASSERT_TRUE(QDir().mkpath(datenbank(QStringLiteral("ordner.gdb"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(datenbank(QStringLiteral("rohr.gdb"))).constData(), 0600), 0);
+    // Files that exist under these names, and the other program's file a line break would name.
+    for (const QString& name : {QStringLiteral("x\nfremd.fdb"), QStringLiteral("fremd.fdb"), QStringLiteral("tab\tname.gdb"),
+                                QStringLiteral("glocke\a.gdb")}) {
+        QFile f(datenbank(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Datei\n");
+    }
+    const QByteArray liste = lies(root() + QStringLiteral("/databases"));
+
+    const struct {
+        const char* fall;
+        QString datei;
+    } faelle[] = {
+        {"symbolic link out of the folder", datenbank(QStringLiteral("kasse.gdb"))},
+        {"symbolic link within the folder", datenbank(QStringLiteral("verweis.gdb"))},
+        {"folder", datenbank(QStringLiteral("ordner.gdb"))},
+        {"folder, with a slash at the end", datenbank(QStringLiteral("ordner.gdb/"))},
+        {"named pipe", datenbank(QStringLiteral("rohr.gdb"))},
+        {"no file", datenbank(QStringLiteral("fehlt.gdb"))},
+        {"line break", datenbank(QStringLiteral("x\nfremd.fdb"))},
+        {"line break at the end", datenbank(QStringLiteral("fremd.fdb\n"))},
+        {"tab", datenbank(QStringLiteral("tab\tname.gdb"))},
+        {"other control character", datenbank(QStringLiteral("glocke\a.gdb"))},
+        {"out of the folder", m_dir.filePath(QStringLiteral("anderswo/kasse.fdb"))},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        const Ergebnis e = aufruf({QStringLiteral("owndb"), root(), f.datei});
+        EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.startsWith(QStringLiteral("owndb: "))) << e.ausgabe.toStdString();
+        EXPECT_EQ(lies(root() + QStringLiteral("/databases")), liste);
+    }
+    // A regular file of the folder is named, once.
+    const QString probe = datenbank(QStringLiteral("probe.gdb"));
+    skript({QStringLiteral("createdb"), root(), probe});
+    skript({QStringLiteral("owndb"), root(), probe});
+    skript({QStringLiteral("owndb"), root(), probe});
+    EXPECT_EQ(lies(root() + QStringLiteral("/databases")), liste + "probe.gdb\n");
+}
+
+// A symbolic link put in place of a named database later, or quendal.gdb kept elsewhere behind one:
+// the repair after a crash does not follow it; the file it leads to is not touched nor named.
+TEST_F(Serverstart, TheRepairFollowsNoSymbolicLink)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("anderswo")));
+    const QString kasse = datenbank(QStringLiteral("kasse.gdb"));
+    skript({QStringLiteral("createdb"), root(), kasse});
+    skript({QStringLiteral("owndb"), root(), kasse});
+    const QString draussen = m_dir.filePath(QStringLiteral("anderswo/kasse.fdb"));
+    skript({QStringLiteral("createdb"), root(), draussen});
+    ASSERT_TRUE(QFile::remove(kasse));
+    ASSERT_TRUE(QFile::link(draussen, kasse));
+    skript({QStringLiteral("stop"), root()});
+    const QString quendal = datenbank(QStringLiteral("quendal.gdb"));
+    const QString verlegt = m_dir.filePath(QStringLiteral("anderswo/quendal.fdb"));
+    ASSERT_TRUE(QFile::rename(quendal, verlegt));
+    ASSERT_TRUE(QFile::link(verlegt, quendal));
+    skript({QStringLiteral("start"), root()});
+    const Stand draussenVorher = stand(draussen), verlegtVorher = stand(verlegt);
+    langsameReparatur(0);
+
+    absturz();
+    skript({QStringLiteral("start"), root()});
+    EXPECT_EQ(reparaturen(), QStringList());
+    EXPECT_TRUE(stand(draussen) == draussenVorher) << "the file behind the link was mended";
+    EXPECT_TRUE(stand(verlegt) == verlegtVorher) << "the file behind the link was mended";
+    const QByteArray ausgabe = lies(root() + QStringLiteral("/server.out"));
+    EXPECT_FALSE(ausgabe.contains("anderswo")) << ausgabe.toStdString();
+    EXPECT_TRUE(ausgabe.contains((kasse + " is a symbolic link: not checked").toUtf8())) << ausgabe.toStdString();
+    EXPECT_EQ(serverProzesse(), 1);
+}
+
+// A stop marker left behind by a stop that was cut off (as an older stop wrote it, empty, or naming
+// a launcher that has ended) keeps no later start from starting: a launcher started as the programs
+// start it repairs and starts the server.
+TEST_F(Serverstart, AStopMarkerLeftBehindStopsNoLaterStart)
+{
+    QProcess beendet;
+    beendet.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    ASSERT_TRUE(beendet.waitForFinished());
+    const QByteArray faelle[] = {"", "launcher " + beendet.readAll().trimmed() + "\n"};
+    for (const QByteArray& marke : faelle) {
+        SCOPED_TRACE(marke.toStdString());
+        langsameReparatur(0);
+        absturz();
+        QFile f(root() + QStringLiteral("/server.nostart"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(marke);
+        f.close();
+
+        ASSERT_TRUE(QProcess::startDetached(root() + QStringLiteral("/firebird"), {}));
+        ASSERT_TRUE(warte([&] { return portOffen(); }, 60000)) << lies(root() + QStringLiteral("/server.out")).toStdString();
+        const QString db = datenbank(QStringLiteral("quendal.gdb"));
+        EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db}));
+        EXPECT_TRUE(warte([&] { return serverProzesse() == 1; }, 10000));
+        EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/server.nostart")));
+    }
+    skript({QStringLiteral("stop"), root()});
+    EXPECT_EQ(serverProzesse(), 0);
+}
+
+// A database file whose name holds ':' (which Firebird reads as the end of a server's name) is
+// upgraded as the file it is.
+TEST_F(Serverstart, UpgradedbTakesAFileWithAColonInItsName)
+{
+    const QString vorher = datenbank(QStringLiteral("alt.gdb"));
+    skript({QStringLiteral("createdb"), root(), vorher});
+    EXPECT_EQ(isql(vorher, QStringLiteral("drop index IX_SPIELE_WB_REIHE; commit")), QString());
+    const QString datei = datenbank(QStringLiteral("saison:2024.gdb"));
+    ASSERT_TRUE(QFile::rename(vorher, datei));
+
+    const Ergebnis e = aufruf({QStringLiteral("upgradedb"), root(), datei});
+    EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
+    EXPECT_TRUE(e.ausgabe.contains(datei + QStringLiteral(": the match list's index IX_SPIELE_WB_REIHE is made"))) << e.ausgabe.toStdString();
+    EXPECT_EQ(QDir(root() + QStringLiteral("/tmp")).entryList({QStringLiteral("upgradedb*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+
+    // The file itself has the index now (looked at under a name without ':').
+    const QString nachher = datenbank(QStringLiteral("nachher.gdb"));
+    ASSERT_TRUE(QFile::rename(datei, nachher));
+    EXPECT_EQ(isql(nachher, QStringLiteral("select count(*) as N from RDB$INDICES where RDB$INDEX_NAME = 'IX_SPIELE_WB_REIHE'")),
+              QStringLiteral("N 1"));
 }
 
 // A server that does not end on SIGTERM (here a shell named firebird that ignores it, named in the

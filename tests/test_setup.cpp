@@ -1,10 +1,14 @@
 // The installation script on a port that another program holds: refused with a message naming
 // the port and QUENDAL_PORT, set up on a free port, a stopped server moved to another port, and a
 // running one refused another port.
+// A setup on a full disk leaves the previous programs working.
 // The real script runs on an installation folder of the test's own.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,6 +29,26 @@ protected:
             runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
         } catch (...) {
         }
+        if (m_eingehaengt)
+            QProcess::execute(QStringLiteral("umount"), {inst()});
+    }
+
+    // The installation folder on a small file system of its own; false where nothing can be mounted.
+    bool kleinerDatentraeger()
+    {
+        QDir().mkpath(inst());
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=8m"),
+                                          QStringLiteral("tmpfs"), inst()});
+        m_eingehaengt = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return m_eingehaengt;
+    }
+
+    // Hidden and visible entries of the installation folder.
+    QStringList eintraege() const
+    {
+        return QDir(inst()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QString inst() const { return m_dir.filePath(QStringLiteral("installation")); }
@@ -91,6 +115,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    bool m_eingehaengt = false;
 };
 
 TEST_F(Einrichtung, APortHeldByAnotherProgramIsRefusedAndAnotherPortMovesTheServer)
@@ -111,6 +136,9 @@ TEST_F(Einrichtung, APortHeldByAnotherProgramIsRefusedAndAnotherPortMovesTheServ
     std::tie(ok, meldung) = einrichten(frei);
     ASSERT_TRUE(ok) << meldung.toStdString();
     EXPECT_EQ(ports(), QStringList({QString::number(frei), QString::number(frei)}));
+    for (const QString& prog : {QStringLiteral("quendal"), QStringLiteral("sorvane")})
+        EXPECT_TRUE(QFileInfo(inst() + QLatin1Char('/') + prog).isExecutable()) << prog.toStdString();
+    EXPECT_TRUE(QDir(inst()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty()) << "a program's temporary file is left";
     EXPECT_TRUE(serverLaeuft());
     EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
 
@@ -148,6 +176,58 @@ TEST_F(Einrichtung, APortHeldByAnotherProgramIsRefusedAndAnotherPortMovesTheServ
     EXPECT_FALSE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
     EXPECT_EQ(ports(), QStringList({QString::number(neu), QString::number(neu)}));
     EXPECT_TRUE(serverLaeuft());
+}
+
+// A setup on a full disk fails with the reason, and the programs of the previous setup still run:
+// each new one replaces the old only when it is written whole.
+TEST_F(Einrichtung, AFullDiskLeavesThePreviousProgramsWhole)
+{
+    if (!kleinerDatentraeger())
+        GTEST_SKIP() << "no file system can be mounted here";
+    // What an earlier setup left: its settings and its programs.
+    QFile ini(inst() + QStringLiteral("/quendal.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Datenbank]\nBenutzer=SYSDBA\nPasswort=alt\n");
+    ini.close();
+    QHash<QString, QByteArray> vorher;
+    for (const QString& prog : {QStringLiteral("quendal"), QStringLiteral("sorvane")}) {
+        QFile f(inst() + QLatin1Char('/') + prog);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        vorher[prog] = ("#!/bin/sh\necho vorige Fassung von " + prog + "\n").toUtf8();
+        f.write(vorher[prog]);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    }
+    // The rest filled but for a few pages: less than any of the new programs needs.
+    {
+        QFile fueller(inst() + QStringLiteral("/fueller"));
+        ASSERT_TRUE(fueller.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, '\0');
+        qint64 rest = QStorageInfo(inst()).bytesAvailable() - 16 * 1024;
+        while (rest > 0 && fueller.write(block) == block.size())
+            rest -= block.size();
+    }
+    ASSERT_LT(QStorageInfo(inst()).bytesAvailable(), 64 * 1024);
+    const QStringList eintraegeVorher = eintraege();
+
+    auto [ok, meldung] = einrichten(freeLoopbackPort());
+    EXPECT_FALSE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("No space left on device"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("could not be installed"))) << meldung.toStdString();
+    EXPECT_FALSE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
+
+    for (auto it = vorher.cbegin(); it != vorher.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QString pfad = inst() + QLatin1Char('/') + it.key();
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), it.value());
+        QProcess p;
+        p.start(pfad, {});
+        ASSERT_TRUE(p.waitForFinished(10000)) << p.errorString().toStdString();
+        EXPECT_EQ(p.readAll(), "vorige Fassung von " + it.key().toUtf8() + "\n");
+    }
+    EXPECT_EQ(eintraege(), eintraegeVorher) << "a temporary file is left";
 }
 
 } // namespace

@@ -198,7 +198,8 @@ bool launcherAktiv(const QDir& root)
     const int fd = ::open(pfad.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool gehalten = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    // Shared: only a launcher's lock stops it, not another program probing at the same moment.
+    const bool gehalten = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd); // releases a lock taken here
     return gehalten;
 }
