@@ -87,13 +87,8 @@ bool vergleiche(XServer& x, Programmstart q, Programmstart m, const QRect& berei
             abstand.push_back(b.abstandMs);
         }
     }
-    const std::vector<double> r = quotienten(qs, ms);
-    std::printf("start -> list on the screen, %s (%d pairs, one grab every %.1f ms):\n"
-                "    Quendal          median %7.1f ms (min %7.1f, max %7.1f)\n"
-                "    minimal Qt table median %7.1f ms (min %7.1f, max %7.1f)\n"
-                "    ratio of the medians %.2f; ratio within a pair: median %.2f (min %.2f, max %.2f)\n",
-                fall, kPaare, median(abstand), median(qs), minimum(qs), maximum(qs), median(ms), minimum(ms), maximum(ms),
-                median(qs) / median(ms), median(r), minimum(r), maximum(r));
+    std::printf("start -> list on the screen, %s (%d pairs, one grab every %.1f ms):\n", fall, kPaare, median(abstand));
+    paareDrucken("Quendal", qs, "minimal Qt table", ms);
     if (!q.meldung.isEmpty())
         std::printf("    the message \"%s\" fully painted %.1f ms after the start (median), answered at once with Esc\n",
                     qPrintable(q.meldung), median(meldung));

@@ -222,13 +222,9 @@ int main(int argc, char** argv)
                 abstand.push_back(b.abstandMs);
             }
         }
-        const std::vector<double> r = quotienten(ss, ms);
-        std::printf("start -> display on the screen (%d pairs, one grab of the whole screen every %.1f ms):\n"
-                    "    Sorvane          median %7.1f ms (min %7.1f, max %7.1f)\n"
-                    "    minimal Qt label median %7.1f ms (min %7.1f, max %7.1f)\n"
-                    "    ratio of the medians %.2f; ratio within a pair: median %.2f (min %.2f, max %.2f)\n",
-                    kPaare, median(abstand), median(ss), minimum(ss), maximum(ss), median(ms), minimum(ms), maximum(ms),
-                    median(ss) / median(ms), median(r), minimum(r), maximum(r));
+        std::printf("start -> display on the screen (%d pairs, one grab of the whole screen every %.1f ms):\n", kPaare,
+                    median(abstand));
+        paareDrucken("Sorvane", ss, "minimal Qt label", ms);
         std::fflush(stdout);
     }
 

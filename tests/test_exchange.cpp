@@ -87,6 +87,21 @@ protected:
         imp.WettbewerbImport(pfad, name, true);
         return dialogs.summary();
     }
+    // Imports a file the import must refuse into emptied competition tables: the error's text
+    // ("" when none came); nothing may have been written.
+    QString abgelehnt(const QByteArray& datei)
+    {
+        leereLokaleWettbewerbsdaten();
+        const QStringList vorher = lokaleZeilen();
+        QString fehler;
+        try {
+            importiere(datei);
+        } catch (const std::exception& e) {
+            fehler = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
+        return fehler;
+    }
     void exportiere(const QString& pfad, const QString& verantwortlich = QString())
     {
         TFormWettbewerbImport e;
@@ -524,17 +539,7 @@ TEST_F(Exchange, ValuesOutsideTheFormatsSetsAreRefusedBeforeAnythingIsStored)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.element) + "=" + k.wert);
-        const QByteArray datei = mitWert(probe, k.nach, k.element, k.wert);
-        leereLokaleWettbewerbsdaten();
-        const QStringList vorher = lokaleZeilen();
-        QString fehler;
-        try {
-            importiere(datei);
-        } catch (const std::exception& e) {
-            fehler = QString::fromUtf8(e.what());
-        }
-        EXPECT_EQ(fehler, vorne + k.meldung);
-        EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
+        EXPECT_EQ(abgelehnt(mitWert(probe, k.nach, k.element, k.wert)), vorne + k.meldung);
     }
 }
 
@@ -669,17 +674,7 @@ TEST_F(Exchange, ValuesTheDatabaseCannotHoldAreRefusedBeforeAnythingIsStored)
     };
     for (const Case& f : cases) {
         SCOPED_TRACE(std::string(f.element) + "=" + f.wert.left(20).toStdString());
-        const QByteArray datei = mitWert(probe, f.nach, f.element, f.wert.toUtf8());
-        leereLokaleWettbewerbsdaten();
-        const QStringList vorher = lokaleZeilen();
-        QString fehler;
-        try {
-            importiere(datei);
-        } catch (const std::exception& e) {
-            fehler = QString::fromUtf8(e.what());
-        }
-        EXPECT_EQ(fehler, vorne + f.meldung);
-        EXPECT_EQ(lokaleZeilen(), vorher) << "nothing written";
+        EXPECT_EQ(abgelehnt(mitWert(probe, f.nach, f.element, f.wert.toUtf8())), vorne + f.meldung);
     }
     // A class longer than the master data's column is none of the master data.
     leereLokaleWettbewerbsdaten();
@@ -704,17 +699,10 @@ TEST_F(Exchange, EveryElementTheImportStoresIsHeldToItsColumn)
             if (s.typ == 261)
                 continue; // a memo: any length
             const QString wert = istText(s) ? QString(s.laenge + 1, u'x') : QStringLiteral("abc");
-            leereLokaleWettbewerbsdaten();
-            QString fehler;
-            try {
-                importiere(mitWert(probe, anfang(a.satz), f.element, wert.toUtf8()));
-            } catch (const std::exception& e) {
-                fehler = QString::fromUtf8(e.what());
-            }
+            const QString fehler = abgelehnt(mitWert(probe, anfang(a.satz), f.element, wert.toUtf8()));
             EXPECT_TRUE(fehler.startsWith(vorne)) << fehler.toStdString();
             EXPECT_TRUE(fehler.contains(QString::fromLatin1(f.element) + QLatin1Char(' '))) << fehler.toStdString();
             EXPECT_TRUE(fehler.contains(wert.left(40))) << fehler.toStdString();
-            EXPECT_EQ(lokaleZeilen(), leereZeilen()) << "nothing written";
             ++geprueft;
         }
     EXPECT_GE(geprueft, 40);
