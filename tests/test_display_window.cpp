@@ -780,8 +780,9 @@ TEST_F(Anzeige, AGoalRedrawChangesOnlyTheStandingsElementsThatChanged)
         // showed is not painted again.
         EXPECT_EQ(a.ereignisse.count(name + " Hide"), warAn && !istAn ? 1 : 0) << name.toStdString();
         EXPECT_EQ(a.ereignisse.count(name + " Show"), !warAn && istAn ? 1 : 0) << name.toStdString();
-        if (vorher[i] == nachher[i])
+        if (vorher[i] == nachher[i]) {
             EXPECT_EQ(a.ereignisse.count(name + " Paint"), 0) << name.toStdString();
+        }
     }
     EXPECT_TRUE(a.ereignisse.contains(QStringLiteral("LPlatz1 Paint"))) << "the new leader is painted";
 
