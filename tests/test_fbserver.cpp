@@ -120,41 +120,11 @@ protected:
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
-    struct Ergebnis {
-        int code = -1;
-        QString ausgabe;
-    };
-
     // The script with its exit code, for calls that are meant to fail.
-    Ergebnis aufruf(const QStringList& args) const
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ISC_PASSWORD"), m_passwort);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("bash"), QStringList{QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/fbserver.sh")} + args);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return {-1, QString::fromUtf8(p.readAll())};
-        return {p.exitCode(), QString::fromUtf8(p.readAll())};
-    }
+    SkriptErgebnis aufruf(const QStringList& args) const { return skriptAufruf(QStringLiteral("scripts/fbserver.sh"), args, {}, m_passwort); }
 
-    // An isql script against DB through the server, as SYSDBA; its output, simplified.
-    QString isql(const QString& db, const QString& sql) const
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FIREBIRD"), root() + QStringLiteral("/client"));
-        env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-        env.insert(QStringLiteral("ISC_PASSWORD"), m_passwort);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), db});
-        p.write(("set list on;\n" + sql + ";\n").toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAll()).simplified();
-    }
+    // An isql statement against DB through the server, as SYSDBA; its output, simplified.
+    QString isql(const QString& db, const QString& sql) const { return isqlListe(root() + QStringLiteral("/client"), m_passwort, db, sql); }
 
     bool portOffen() const
     {
@@ -362,7 +332,7 @@ TEST_F(Serverstart, OwndbRefusesWhatTheRepairWouldNotTake)
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.fall);
-        const Ergebnis e = aufruf({QStringLiteral("owndb"), root(), f.datei});
+        const SkriptErgebnis e = aufruf({QStringLiteral("owndb"), root(), f.datei});
         EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
         EXPECT_TRUE(e.ausgabe.startsWith(QStringLiteral("owndb: "))) << e.ausgabe.toStdString();
         EXPECT_EQ(lies(root() + QStringLiteral("/databases")), liste);
@@ -446,7 +416,7 @@ TEST_F(Serverstart, UpgradedbTakesAFileWithAColonInItsName)
     const QString datei = datenbank(QStringLiteral("saison:2024.gdb"));
     ASSERT_TRUE(QFile::rename(vorher, datei));
 
-    const Ergebnis e = aufruf({QStringLiteral("upgradedb"), root(), datei});
+    const SkriptErgebnis e = aufruf({QStringLiteral("upgradedb"), root(), datei});
     EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
     EXPECT_TRUE(e.ausgabe.contains(datei + QStringLiteral(": the match list's index IX_SPIELE_WB_REIHE is made"))) << e.ausgabe.toStdString();
     EXPECT_EQ(QDir(root() + QStringLiteral("/tmp")).entryList({QStringLiteral("upgradedb*")}, QDir::AllEntries | QDir::Hidden),

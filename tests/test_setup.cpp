@@ -100,18 +100,7 @@ protected:
         for (const QByteArray& zeile : ini.readAll().split('\n'))
             if (zeile.startsWith("Passwort=") && passwort.isEmpty())
                 passwort = QString::fromUtf8(zeile.mid(9).trimmed());
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FIREBIRD"), root() + QStringLiteral("/client"));
-        env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-        env.insert(QStringLiteral("ISC_PASSWORD"), passwort);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), inst() + QStringLiteral("/quendal.gdb")});
-        p.write(("set list on;\n" + sql + ";\n").toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAll()).simplified();
+        return isqlListe(root() + QStringLiteral("/client"), passwort, inst() + QStringLiteral("/quendal.gdb"), sql);
     }
 
     QTemporaryDir m_dir;

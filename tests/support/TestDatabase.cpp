@@ -36,7 +36,7 @@ int freeLoopbackPort()
     return s.serverPort();
 }
 
-QString runScript(const QString& script, const QStringList& args, const QByteArray& input, const QString& password)
+SkriptErgebnis skriptAufruf(const QString& script, const QStringList& args, const QByteArray& input, const QString& password)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -48,9 +48,32 @@ QString runScript(const QString& script, const QStringList& args, const QByteArr
     p.start(QStringLiteral("bash"), QStringList{sourceDir() + QLatin1Char('/') + script} + args);
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error((script + " " + args.join(' ') + " failed:\n").toStdString() + p.readAll().toStdString());
-    return QString::fromUtf8(p.readAll());
+    const bool beendet = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
+    return {beendet ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+QString runScript(const QString& script, const QStringList& args, const QByteArray& input, const QString& password)
+{
+    const SkriptErgebnis e = skriptAufruf(script, args, input, password);
+    if (e.code != 0)
+        throw std::runtime_error((script + " " + args.join(' ') + " failed:\n").toStdString() + e.ausgabe.toStdString());
+    return e.ausgabe;
+}
+
+QString isqlListe(const QString& client, const QString& password, const QString& db, const QString& sql)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), client);
+    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), db});
+    p.write(("set list on;\n" + sql + ";\n").toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAll()).simplified();
 }
 
 TestInstallation& TestInstallation::instance()

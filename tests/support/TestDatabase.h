@@ -68,8 +68,19 @@ private:
 // its own (so Quendal's single-instance lock is private to the program).
 void setzeTestUmgebung();
 
-// Runs a script of the project (scripts/...) and throws with its output when it fails. A password
-// reaches the script in ISC_PASSWORD.
+// A script's exit code (-1 when it did not end normally within two minutes) and its output.
+struct SkriptErgebnis {
+    int code = -1;
+    QString ausgabe;
+};
+// Runs a script of the project (scripts/...); a password reaches it in ISC_PASSWORD.
+SkriptErgebnis skriptAufruf(const QString& script, const QStringList& args, const QByteArray& input = {},
+                            const QString& password = {});
+// The same, throwing with its output when it fails.
 QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {},
                   const QString& password = {});
+// One SQL statement (or several, separated by ';') run by isql as SYSDBA against the database file
+// through the server whose client configuration is in `client`; its output in list form,
+// simplified ("N 1"), empty when it prints nothing.
+QString isqlListe(const QString& client, const QString& password, const QString& db, const QString& sql);
 int freeLoopbackPort();
