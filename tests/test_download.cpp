@@ -256,13 +256,7 @@ TEST_F(Austausch, DownloadStoresTheCodeAsTypedAndReplacesALeftOverSettingsRow)
 TEST_F(Austausch, ADownloadWhoseImportFailsStoresNothingAndSaysSo)
 {
     // The database refuses the matches, after the competition, its teams and persons were written.
-    c.exec(QStringLiteral("create exception TEST_SPIEL 'Spiele gesperrt'"));
-    c.exec(QStringLiteral("create trigger TEST_SPIEL_SPERRE for SPIELE before insert as begin exception TEST_SPIEL; end"));
-    const Danach aufraeumen{[&] {
-        dm->IBDBVelmar->Close();
-        c.exec(QStringLiteral("drop trigger TEST_SPIEL_SPERRE"));
-        c.exec(QStringLiteral("drop exception TEST_SPIEL"));
-    }};
+    const EinfuegenGesperrt sperre(c, QStringLiteral("SPIELE"), QStringLiteral("Spiele gesperrt"), [] { dm->IBDBVelmar->Close(); });
     z.anbieten(kCode, kName, probeDatei());
     int ergebnis = -1;
     const QStringList meldungen = lade(kCode, &ergebnis);
@@ -364,13 +358,8 @@ TEST_F(Austausch, ASecondPressAfterALostSettingsRowImportsNoSecondCompetition)
     z.anbieten(kCode, kName, probeDatei());
     z.anbieten(QStringLiteral("PROBE-2027"), QStringLiteral("Zweiter Wettbewerb"), probeDatei());
     // The competition is committed, then its settings row fails, as when the server goes away between them.
-    c.exec(QStringLiteral("create exception TEST_EINSTELLUNG 'Einstellungen verloren'"));
-    c.exec(QStringLiteral("create trigger TEST_EINSTELLUNG_SPERRE for QUENDAL before insert as begin exception TEST_EINSTELLUNG; end"));
-    const Danach aufraeumen{[&] {
-        dm->IBDBVelmar->Close();
-        c.exec(QStringLiteral("drop trigger TEST_EINSTELLUNG_SPERRE"));
-        c.exec(QStringLiteral("drop exception TEST_EINSTELLUNG"));
-    }};
+    const EinfuegenGesperrt sperre(c, QStringLiteral("QUENDAL"), QStringLiteral("Einstellungen verloren"),
+                                   [] { dm->IBDBVelmar->Close(); });
     DialogRecorder dialogs;
     TFormDownload d;
     d.show();

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "DMQuendal.h"
 #include "Datei.h"
@@ -298,10 +299,9 @@ TEST_F(Exchange, ImportOfEveryKindOfFile)
         const QStringList vorher = lokaleZeilen();
         QStringList meldungen;
         bool fehler = false;
-        if (k.spieleGesperrt) {
-            c.exec(QStringLiteral("create exception TEST_SPIEL 'Spiel gesperrt'"));
-            c.exec(QStringLiteral("create trigger TEST_SPIEL_SPERRE for SPIELE before insert as begin exception TEST_SPIEL; end"));
-        }
+        std::optional<EinfuegenGesperrt> sperre;
+        if (k.spieleGesperrt)
+            sperre.emplace(c, QStringLiteral("SPIELE"), QStringLiteral("Spiel gesperrt"), [] { dm->IBDBVelmar->Close(); });
         try {
             meldungen = importiere(k.datei);
         } catch (const std::exception& e) {
@@ -310,11 +310,7 @@ TEST_F(Exchange, ImportOfEveryKindOfFile)
                 EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Spiel gesperrt"))) << e.what();
             }
         }
-        if (k.spieleGesperrt) {
-            dm->IBDBVelmar->Close();
-            c.exec(QStringLiteral("drop trigger TEST_SPIEL_SPERRE"));
-            c.exec(QStringLiteral("drop exception TEST_SPIEL"));
-        }
+        sperre.reset();
         EXPECT_EQ(fehler, k.meldungen.isEmpty());
         EXPECT_EQ(meldungen, k.meldungen);
         if (*k.pruefung)

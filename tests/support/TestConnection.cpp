@@ -48,3 +48,19 @@ void TestConnection::proc(const QString& name)
     TIBTransaction tr(&db);
     TIBStoredProc(&db, &tr, name).execute();
 }
+
+EinfuegenGesperrt::EinfuegenGesperrt(TestConnection& c, const QString& tabelle, const QString& meldung, std::function<void()> vorher)
+    : m_c(c), m_name(QStringLiteral("TEST_SPERRE_") + tabelle), m_vorher(std::move(vorher))
+{
+    QString text = meldung;
+    m_c.exec(QStringLiteral("create exception %1 '%2'").arg(m_name, text.replace(u'\'', QStringLiteral("''"))));
+    m_c.exec(QStringLiteral("create trigger %1 for %2 before insert as begin exception %1; end").arg(m_name, tabelle));
+}
+
+EinfuegenGesperrt::~EinfuegenGesperrt()
+{
+    if (m_vorher)
+        m_vorher();
+    m_c.exec(QStringLiteral("drop trigger ") + m_name);
+    m_c.exec(QStringLiteral("drop exception ") + m_name);
+}
