@@ -47,6 +47,8 @@ if [ "$cmd" = ergebnis ]; then
   ISC_USER=$(ini_get "$ini" Zentral Benutzer) ISC_PASSWORD=$(ini_get "$ini" Zentral Passwort)
   export ISC_USER ISC_PASSWORD
   out=$(mktemp); trap 'rm -f "$out"' EXIT
+  # The row the upload writes, chosen as the programs choose it: the first match-day row of exactly
+  # that code that has not expired.
   printf "set list on;\nset blob all;\nselect XMLDATEIERGEBNIS from WETTBEWERBEXTERN\n  where TOKEN = '%s' and ART = 'Spieltag' and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0')\n  order by WETTBEWERBEXTERN_ID rows 1;\n" \
     "${code//\'/\'\'}" | FIREBIRD="$inst/firebird/client" isql-fb -q -bail "$host:$pfad" > "$out"
   # The list form: an empty line, the column's name with the blob's id (or <null>), the content,
