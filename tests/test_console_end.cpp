@@ -113,6 +113,41 @@ TEST_F(ConsoleEnd, OkAndCancelAreRefusedWhileAClockRunsAndLeaveEverythingAsItWas
     }
 }
 
+TEST_F(ConsoleEnd, EnterEndsTheMatchAsOkDoesOnceTheClockStopped)
+{
+    // While a clock runs OK and Cancel are disabled and the focus moves on; Enter must still
+    // reach OK once the clock stops.
+    struct Case {
+        const char* was;
+        QList<int> tasten;  // with Ctrl, before Enter
+    };
+    const Case cases[] = {
+        {"clock untouched", {}},
+        {"game clock started and stopped", {Qt::Key_F8, Qt::Key_F6}},
+        {"injury clock started and stopped", {Qt::Key_F12, Qt::Key_F6}},
+        {"half-time pause started and stopped", {Qt::Key_F10, Qt::Key_F6}},
+        {"game clock twice", {Qt::Key_F8, Qt::Key_F6, Qt::Key_F8, Qt::Key_F6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.was);
+        oeffne("0", "0", "N", "");
+        taste(Qt::Key_F5);
+        for (int t : c.tasten) {
+            taste(t, Qt::ControlModifier);
+            konsole::weiter(3000);
+        }
+        ASSERT_EQ(f->UhrZustand(), Zustand::STOPPED);
+        DialogRecorder meldungen;
+        taste(Qt::Key_Return);
+        EXPECT_EQ(meldungen.summary(), QStringList());
+        EXPECT_EQ(f->result(), mr::Ok);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(gespeichert().startsWith(QStringLiteral("1:0|j|")) || gespeichert().startsWith(QStringLiteral("0:1|j|")))
+            << gespeichert().toStdString();
+        f.reset();
+    }
+}
+
 TEST_F(ConsoleEnd, OkWritesTheScoreByTeamMarksThePlayedMatchAndCloses)
 {
     struct Case {

@@ -149,6 +149,9 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
     BitBtnOK->setDefault(true);
     BitBtnAbbrechen = knopf(this, "BitBtnAbbrechen", QStringLiteral("Abbrechen"), {470, 531, 120, 25});
     BitBtnHilfe = knopf(this, "BitBtnHilfe", QStringLiteral("Hilfe"), {690, 531, 120, 25});
+    // A running clock disables OK and Abbrechen and the focus moves on to Hilfe; it has no action,
+    // so Enter there must still press the default button OK once the clock stops.
+    BitBtnHilfe->setAutoDefault(false);
 
     PMSpiel = new QMenu(this);
     PMSpiel->setObjectName(QStringLiteral("PMSpiel"));
