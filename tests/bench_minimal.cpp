@@ -5,8 +5,11 @@
 //                                Quendal has its match list), in a window over WX WY WW WH
 //                                (default: just the table); with QX..: then a question over
 //                                QX QY QW QH, where Quendal asks its question at the start
-//   bench_minimal --uhr [laeuft] one large label over the whole screen set on a 30 ms timer, as
-//                                the scoreboard's clock is: 7:00, or with `laeuft` a countdown
+//   bench_minimal --uhr [laeuft] [X Y W H PIXELS]
+//                                one large label over the whole screen set on a 30 ms timer, as
+//                                the scoreboard's clock is: 7:00, or with `laeuft` a countdown;
+//                                with X..: its text centred in the screen rectangle X Y W H (where
+//                                the scoreboard has its clock), PIXELS high
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -58,13 +61,18 @@ int tabelle(QApplication& app, int zeilen, const QRect& ort, const QRect& fenste
     return app.exec();
 }
 
-int uhr(QApplication& app, bool laeuft)
+int uhr(QApplication& app, bool laeuft, const QRect& textOrt, int pixel)
 {
+    const QRect schirm = QGuiApplication::primaryScreen()->geometry();
     QLabel anzeige;
     anzeige.setWindowTitle(QStringLiteral("Uhr"));
     anzeige.setAlignment(Qt::AlignCenter);
+    // The margins leave the text its rectangle: a watcher of just that rectangle sees it.
+    if (!textOrt.isEmpty())
+        anzeige.setContentsMargins(textOrt.left() - schirm.left(), textOrt.top() - schirm.top(),
+                                   schirm.right() - textOrt.right(), schirm.bottom() - textOrt.bottom());
     QFont f = anzeige.font();
-    f.setPixelSize(200);
+    f.setPixelSize(textOrt.isEmpty() ? 200 : pixel);
     anzeige.setFont(f);
     QElapsedTimer seit;
     seit.start();
@@ -78,7 +86,7 @@ int uhr(QApplication& app, bool laeuft)
     QObject::connect(&takt, &QTimer::timeout, &anzeige, stellen);
     takt.start(30);
     // The whole screen, as the scoreboard takes it; set directly, since no window manager maximises.
-    anzeige.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    anzeige.setGeometry(schirm);
     anzeige.show();
     return app.exec();
 }
@@ -89,10 +97,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() > 1 && a[1] == QLatin1String("--uhr"))
-        return uhr(app, a.size() > 2 && a[2] == QLatin1String("laeuft"));
-    const int zeilen = a.size() > 1 ? a[1].toInt() : 6;
     const auto rechteck = [&](int i) { return QRect(a[i].toInt(), a[i + 1].toInt(), a[i + 2].toInt(), a[i + 3].toInt()); };
+    if (a.size() > 1 && a[1] == QLatin1String("--uhr")) {
+        const bool laeuft = a.size() > 2 && a[2] == QLatin1String("laeuft");
+        const int i = laeuft ? 3 : 2;
+        return a.size() > i + 4 ? uhr(app, laeuft, rechteck(i), a[i + 4].toInt()) : uhr(app, laeuft, QRect(), 0);
+    }
+    const int zeilen = a.size() > 1 ? a[1].toInt() : 6;
     const QRect ort = a.size() > 5 ? rechteck(2) : QRect(0, 0, 580, 625);
     return tabelle(app, zeilen, ort, a.size() > 9 ? rechteck(6) : ort, a.size() > 13 ? rechteck(10) : QRect());
 }

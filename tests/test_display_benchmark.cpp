@@ -2,8 +2,10 @@
 // (without debug information) in a process of its own on a private X server of 1920 x 1080 (Xvfb),
 // its pixels grabbed through a connection of our own (shared memory, a pause between grabs, so
 // that the watching does not keep the server busy):
-//   1. the start until the display's pixels hold their final content, against a minimal Qt
-//      program with one large label over the whole screen (bench_minimal --uhr), in turns, 9 pairs;
+//   1. the start until the pixels of the clock's region (its element in the layout) hold their
+//      final content, against a minimal Qt program with one large label over the whole screen
+//      whose 7:00 stands in the same region (bench_minimal --uhr X Y W H PIXELS), in turns, 9 pairs;
+//      both watched over that region only: grabs of the whole screen would slow both down;
 //   2. a goal: from the commit of TOR1 in another process (the console's stored procedure) until
 //      the pixels of the goals on the screen change (250 goals), against the arrival of the same
 //      event in a listener process (taken in the client library's callback: the earliest moment);
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -128,6 +131,15 @@ QRect unterschied(const QByteArray& a, const QByteArray& b)
     return r;
 }
 
+// True when every pixel of a grab is the same: a background without anything painted on it.
+bool einfarbig(const QByteArray& b)
+{
+    for (qsizetype i = 4; i + 4 <= b.size(); i += 4)
+        if (std::memcmp(b.constData() + i, b.constData(), 3) != 0)
+            return false;
+    return true;
+}
+
 // The next line of a helper process as a number; 0 when none came within 3 s.
 qint64 zahl(QProcess& p)
 {
@@ -201,20 +213,38 @@ int main(int argc, char** argv)
 
     // --- 1. the start ---
     {
+        // The clock shows 7:00 once the match view is filled: where the layout places it, with
+        // the character height it gives it. The yardstick's label shows its 7:00 there.
+        const QStringList zeit =
+            con.rows(QStringLiteral("select LINKS, OBEN, BREITE, HOEHE, GROESSE from DARSTELLUNG where NAME = 'Zeit'"));
+        const QStringList z = zeit.value(0).split(QLatin1Char('|'));
+        const QRect uhrOrt = z.size() == 5 ? QRect(z[0].toInt(), z[1].toInt(), z[2].toInt(), z[3].toInt()) & schirm : QRect();
+        if (uhrOrt.isEmpty()) {
+            std::fprintf(stderr, "the layout places no clock on the screen\n");
+            return 1;
+        }
         Programmstart s{sorvane, {}, env};
-        Programmstart m{minimal, {QStringLiteral("--uhr")}, env};
+        Programmstart m{minimal,
+                        {QStringLiteral("--uhr"), QString::number(uhrOrt.x()), QString::number(uhrOrt.y()),
+                         QString::number(uhrOrt.width()), QString::number(uhrOrt.height()), z[4]},
+                        env};
         std::vector<double> ss, ms, abstand;
         for (int lauf = 0; lauf <= kPaare; ++lauf) {
-            const Programmstart::Ergebnis a = s.miss(x, schirm);
-            const Programmstart::Ergebnis b = m.miss(x, schirm);
+            const Programmstart::Ergebnis a = s.miss(x, uhrOrt);
+            const Programmstart::Ergebnis b = m.miss(x, uhrOrt);
             if (a.ms < 0 || b.ms < 0) {
-                std::fprintf(stderr, "the screen did not reach its final content (Sorvane %.1f ms, minimal %.1f ms)\n", a.ms,
-                             b.ms);
+                std::fprintf(stderr, "the clock's region did not reach its final content (Sorvane %.1f ms, minimal %.1f ms)\n",
+                             a.ms, b.ms);
                 return 1;
             }
             if (lauf == 0) {
-                bildAblegen(s.endInhalt, schirm.size(), QStringLiteral("sorvane start"));
-                bildAblegen(m.endInhalt, schirm.size(), QStringLiteral("minimal clock start"));
+                // Both must have painted their clock there, not just a background.
+                if (einfarbig(s.endInhalt) || einfarbig(m.endInhalt)) {
+                    std::fprintf(stderr, "the clock's region holds no clock at the end (Sorvane or minimal)\n");
+                    return 1;
+                }
+                bildAblegen(s.endInhalt, uhrOrt.size(), QStringLiteral("sorvane start"));
+                bildAblegen(m.endInhalt, uhrOrt.size(), QStringLiteral("minimal clock start"));
             } else {
                 ss.push_back(a.ms);
                 ms.push_back(b.ms);
@@ -222,8 +252,8 @@ int main(int argc, char** argv)
                 abstand.push_back(b.abstandMs);
             }
         }
-        std::printf("start -> display on the screen (%d pairs, one grab of the whole screen every %.1f ms):\n", kPaare,
-                    median(abstand));
+        std::printf("start -> the clock's region %d,%d %dx%d holds its final content (%d pairs, one grab every %.1f ms):\n",
+                    uhrOrt.x(), uhrOrt.y(), uhrOrt.width(), uhrOrt.height(), kPaare, median(abstand));
         paareDrucken("Sorvane", ss, "minimal Qt label", ms);
         std::fflush(stdout);
     }
