@@ -346,10 +346,14 @@ TEST_F(Exchange, ATeamTwiceOrMatchValuesTheConsoleRefusesAreRefusedBeforeAnythin
          vorne + QStringLiteral("Spiel 3: Tore1 enthält '-2' statt einer Toranzahl.")},
         {"<Tore2/>", "<Tore2>2147483648</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält '2147483648' statt einer Toranzahl.")},
         {"<Tore2/>", "<Tore2>x</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält 'x' statt einer Toranzahl.")},
+        // The console could not count one more goal on from these.
+        {"<Tore1/>", "<Tore1>+2147483647</Tore1>", vorne + QStringLiteral("Spiel 1: Tore1 enthält '+2147483647' statt einer Toranzahl von 0 bis 2147483646.")},
+        {"<Tore2/>", "<Tore2> 2147483647\n</Tore2>",
+         vorne + QStringLiteral("Spiel 1: Tore2 enthält ' 2147483647\n' statt einer Toranzahl von 0 bis 2147483646.")},
         // At the limits of the console's rule.
         {"<Verletzungszeit>1</Verletzungszeit>", "<Verletzungszeit>60000</Verletzungszeit>", {}},
         {"<Pausenzeit>2</Pausenzeit>", "<Pausenzeit>0</Pausenzeit>", {}},
-        {"<Tore1/>\n      <Tore2/>", "<Tore1>2147483647</Tore1>\n      <Tore2>*</Tore2>", {}},
+        {"<Tore1/>\n      <Tore2/>", "<Tore1>+2147483646</Tore1>\n      <Tore2>*</Tore2>", {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.neu);
@@ -560,7 +564,7 @@ TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
         {"<Spiel>", "Tore2", "*"},
         {"<Spielname>Spiel 2</Spielname>", "Reihenfolge", ""},
         {"<Spielname>Spiel 2</Spielname>", "Tore1", "+3"},
-        {"<Spielname>Spiel 2</Spielname>", "Tore2", "2147483647"},
+        {"<Spielname>Spiel 2</Spielname>", "Tore2", "2147483646"},
         {"<Spielname>Spiel 3</Spielname>", "Reihenfolge", " +7 "},
         // Read by no part of the import: the export writes its own.
         {"<Spielname>Spiel 4</Spielname>", "Gespielt", "x"},
@@ -575,7 +579,7 @@ TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
     EXPECT_EQ(importiere(datei), QStringList{QStringLiteral("Wettbewerb Importieren - Meldung | Spieltag wurde erfolgreich importiert !")});
     EXPECT_EQ(c.rows(QStringLiteral("select coalesce(REIHENFOLGE, 'leer') || '|' || TORE1 || '|' || TORE2 from SPIELE "
                                     "where SPIELNAME in ('Spiel 1', 'Spiel 2', 'Spiel 3') order by SPIELNAME")),
-              (QStringList{"-2147483648|0|*", "leer|3|2147483647", "7||"}))
+              (QStringList{"-2147483648|0|*", "leer|3|2147483646", "7||"}))
         << "numbers stored in plain form";
     EXPECT_EQ(c.scalar(QStringLiteral("select coalesce(ART, 'NULL') || '|' || VERLETZUNGSZEIT || '|' || PAUSENZEIT || '|' || "
                                       "coalesce(SPIELZEIT, 'NULL') from WETTBEWERB")),
@@ -801,7 +805,7 @@ TEST_F(Exchange, TextsFillingTheirColumnsToTheLastByteImport)
     ASSERT_GT(voll.size(), 30);
     datei = mitWert(datei, "<Mannschaftsname>RSV", "Gesetzt", " 2147483647\n");
     datei = mitWert(datei, "<Mannschaftsname>RC", "Gesetzt", "-2147483648");
-    datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore1", "+2147483647");
+    datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore1", "+2147483646");
     datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore2", "0000000000007");
     datei = mitWert(datei, "<Nachname>Brenner</Nachname>", "Gebdat", " 1999-07-02 ");
     datei = mitWert(datei, "<Spieltage>", "Beginn", "9:30");
@@ -815,7 +819,7 @@ TEST_F(Exchange, TextsFillingTheirColumnsToTheLastByteImport)
     }
     EXPECT_EQ(c.rows(QStringLiteral("select GESETZT from MANNSCHAFTEN order by MANNSCHAFTEN_ID")),
               (QStringList{"1", "2147483647", "3", "-2147483648"}));
-    EXPECT_EQ(c.scalar(QStringLiteral("select TORE1 || ':' || TORE2 from SPIELE where SPIELNAME = 'Spiel 2'")), QStringLiteral("2147483647:7"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select TORE1 || ':' || TORE2 from SPIELE where SPIELNAME = 'Spiel 2'")), QStringLiteral("2147483646:7"));
     EXPECT_EQ(c.scalar(QStringLiteral("select GEBDAT from PERSON where NAME = 'Brenner'")), QStringLiteral("02.07.1999"));
     EXPECT_EQ(c.scalar(QStringLiteral("select BEGINN from SPIELTAGE")), QStringLiteral("09:30:00"));
 }
