@@ -651,6 +651,11 @@ TEST_F(Exchange, ValuesTheDatabaseCannotHoldAreRefusedBeforeAnythingIsStored)
                         "die Datenbank fasst 100 Bytes.")
              .arg(k(ae))},
         {"<Sportler>", "Gebdat", QStringLiteral("31.02.1998"), jonas + QStringLiteral("Gebdat enthält '31.02.1998' statt eines Datums.")},
+        // Years the database does not take, and signs in the export's form.
+        {"<Sportler>", "Gebdat", QStringLiteral("01.01.-0001"), jonas + QStringLiteral("Gebdat enthält '01.01.-0001' statt eines Datums.")},
+        {"<Sportler>", "Gebdat", QStringLiteral("01.01.0000"), jonas + QStringLiteral("Gebdat enthält '01.01.0000' statt eines Datums.")},
+        {"<Sportler>", "Gebdat", QStringLiteral("01.01.10000"), jonas + QStringLiteral("Gebdat enthält '01.01.10000' statt eines Datums.")},
+        {"<Sportler>", "Gebdat", QStringLiteral("+1.01.1998"), jonas + QStringLiteral("Gebdat enthält '+1.01.1998' statt eines Datums.")},
         {"<Sportler>", "LKZ", QStringLiteral("Deutschland"), jonas + QStringLiteral("LKZ 'Deutschland' ist 11 Zeichen lang, die Datenbank fasst 10.")},
         {"<Mannschaft>", "Ausserkonkurrenz", QStringLiteral("außer Konkurrenz"),
          QStringLiteral("Mannschaft \"RV Kelbach I\": Ausserkonkurrenz 'außer Konkurrenz' ist 16 Zeichen lang, in UTF-8 17 Bytes; die "
@@ -666,6 +671,9 @@ TEST_F(Exchange, ValuesTheDatabaseCannotHoldAreRefusedBeforeAnythingIsStored)
         {"<Kommissaer>", "Vorname", x101,
          QStringLiteral("Kommissaer \"Hoffmann, %1\": Vorname '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
         {"<Spieltage>", "Datum", QStringLiteral("morgen"), spieltag + QStringLiteral(": Datum enthält 'morgen' statt eines Datums.")},
+        {"<Spieltage>", "Datum", QStringLiteral("01.01.-0001"), spieltag + QStringLiteral(": Datum enthält '01.01.-0001' statt eines Datums.")},
+        {"<Wettbewerbsdaten>", "Datum", QStringLiteral("16.05.-2026"), QStringLiteral("Wettbewerbsdaten: Datum enthält '16.05.-2026' statt eines Datums.")},
+        {"<Wettbewerbsdaten>", "Beginn", QStringLiteral("-1:00:00"), QStringLiteral("Wettbewerbsdaten: Beginn enthält '-1:00:00' statt einer Uhrzeit.")},
         {"<Spieltage>", "Token", x101, spieltag + QStringLiteral(": Token '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
         {"<Spieltage>", "Verein", x201,
          spieltag + QStringLiteral(", Austragungsort: Verein '%1' ist 201 Zeichen lang, die Datenbank fasst 200.").arg(k(x201))},

@@ -226,9 +226,11 @@ private:
     // and a text it took once need no question.
     bool nimmt(Art art, const QString& text)
     {
-        if (art == Art::Datum && QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid())
+        // Only digits where the form has them: Qt also reads a signed year ("-0001"), which the
+        // database refuses.
+        if (art == Art::Datum && inForm(text, "99.99.9999") && QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid())
             return true;
-        if (art == Art::Uhrzeit && QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid())
+        if (art == Art::Uhrzeit && inForm(text, "99:99:99") && QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid())
             return true;
         const QString typ = art == Art::Datum ? L("date") : art == Art::Uhrzeit ? L("time") : L("timestamp");
         if (m_genommen.contains(typ + u'|' + text))
@@ -250,6 +252,18 @@ private:
         }
         q->Close();
         m_genommen.insert(typ + u'|' + text);
+        return true;
+    }
+
+    // Whether the text has the form, '9' standing for a digit and every other character for itself.
+    static bool inForm(const QString& text, const char* form)
+    {
+        const qsizetype n = qstrlen(form);
+        if (text.size() != n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i)
+            if (form[i] == '9' ? (text[i] < u'0' || text[i] > u'9') : text[i] != QLatin1Char(form[i]))
+                return false;
         return true;
     }
 
