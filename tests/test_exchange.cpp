@@ -832,6 +832,68 @@ TEST_F(Exchange, TextsFillingTheirColumnsToTheLastByteImport)
     EXPECT_EQ(c.scalar(QStringLiteral("select BEGINN from SPIELTAGE")), QStringLiteral("09:30:00"));
 }
 
+// An error in the first steps of an import, the read of the columns and the class lookup, ends its
+// transaction as any later error does: none stays open, and the next import of the same window
+// stores the competition.
+TEST_F(Exchange, AnErrorAtTheClassLookupLeavesNoTransactionOpen)
+{
+    // Transactions of other user connections than the test's own: the import's.
+    const auto offen = [this] {
+        return c.scalar(QStringLiteral("select count(*) from MON$TRANSACTIONS t join MON$ATTACHMENTS a on "
+                                       "a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID where a.MON$SYSTEM_FLAG = 0 and "
+                                       "a.MON$ATTACHMENT_ID <> current_connection"));
+    };
+    struct Case {
+        const char* was;
+        QStringList kaputt, heil; // statements that break the class column and mend it again
+        const char* fehler;       // in the error's text
+    };
+    const Case cases[] = {
+        {"the class column is gone",
+         {"alter table DISZIPLIN alter column TEXT to TEXT_ECHT"},
+         {"alter table DISZIPLIN alter column TEXT_ECHT to TEXT"},
+         "keine Spalte DISZIPLIN.TEXT"},
+        {"no class can be read",
+         {"alter table DISZIPLIN alter column TEXT to TEXT_ECHT",
+          "alter table DISZIPLIN add TEXT computed by (TEXT_ECHT || substring('x' from 1 for 1 / (DISZI_ID - DISZI_ID)))"},
+         {"alter table DISZIPLIN drop TEXT", "alter table DISZIPLIN alter column TEXT_ECHT to TEXT"},
+         "divide by zero"},
+    };
+    const QString pfad = dir.filePath(QStringLiteral("wettbewerb.xml"));
+    schreibe(pfad, probeDatei());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.was);
+        leereLokaleWettbewerbsdaten();
+        TFormWettbewerbImport imp;
+        for (const QString& sql : k.kaputt)
+            c.exec(sql);
+        QString fehler;
+        try {
+            DialogRecorder dialogs;
+            imp.WettbewerbImport(pfad, kName, true);
+        } catch (const std::exception& e) {
+            fehler = QString::fromUtf8(e.what());
+        }
+        const bool imTransaktion = imp.IBTrImport->InTransaction();
+        const QString offeneTransaktionen = offen();
+        // The program's connection goes, so that nothing of it keeps the changed column in use.
+        dm->IBDBVelmar->Close();
+        for (const QString& sql : k.heil)
+            c.exec(sql);
+        EXPECT_TRUE(fehler.contains(QString::fromLatin1(k.fehler), Qt::CaseInsensitive)) << fehler.toStdString();
+        EXPECT_FALSE(imTransaktion);
+        EXPECT_EQ(offeneTransaktionen, QStringLiteral("0"));
+        EXPECT_EQ(lokaleZeilen(), leereZeilen()) << "nothing written";
+
+        DialogRecorder dialogs;
+        EXPECT_NO_THROW(imp.WettbewerbImport(pfad, kName, true));
+        EXPECT_EQ(dialogs.summary(), QStringList{kImportiert});
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE")), QStringLiteral("6"));
+        EXPECT_FALSE(imp.IBTrImport->InTransaction());
+        EXPECT_EQ(offen(), QStringLiteral("0"));
+    }
+}
+
 TEST_F(Exchange, PersonsClubsAndVenuesAlreadyStoredAreReused)
 {
     // A venue kept from an earlier competition keeps its club; the file's club is not created.

@@ -577,23 +577,24 @@ void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
         TFormFehler::zeige(this, kMeldung, QStringLiteral("Keine Wettbewerbsdatei"));
         return;
     }
-    m_spalten = std::make_unique<Spalten>(DMQuendal->IBDBVelmar, IBTrImport);
-    const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
-    // A class longer than the master data's column is none of them.
-    const QString klasse = wd::wert(daten, "Spielklasse");
-    if (!m_spalten->passtNicht("DISZIPLIN", wd::feld(wd::Wettbewerbsdaten, "Spielklasse"), klasse).isEmpty() ||
-        !suche(IBQDisziVorhanden, {{L("TEXT"), klasse}})) {
-        if (IBTrImport->InTransaction())
-            IBTrImport->Rollback();
-        sanduhr.reset();
-        TFormFehler::zeige(this, kMeldung, QStringLiteral("Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!"));
-        return;
-    }
     QString art;
+    bool klasseBekannt = false;
+    // Every statement from the first read of the columns on runs in the import's transaction, so
+    // every error from there ends it.
     try {
-        importiere(wurzel, Wettbewerbsname, art);
-        IBTrImport->Commit();
-        Gespeichert = true;
+        m_spalten = std::make_unique<Spalten>(DMQuendal->IBDBVelmar, IBTrImport);
+        const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
+        // A class longer than the master data's column is none of them.
+        const QString klasse = wd::wert(daten, "Spielklasse");
+        klasseBekannt = m_spalten->passtNicht("DISZIPLIN", wd::feld(wd::Wettbewerbsdaten, "Spielklasse"), klasse).isEmpty() &&
+                        suche(IBQDisziVorhanden, {{L("TEXT"), klasse}});
+        if (klasseBekannt) {
+            importiere(wurzel, Wettbewerbsname, art);
+            IBTrImport->Commit();
+            Gespeichert = true;
+        } else if (IBTrImport->InTransaction()) {
+            IBTrImport->Rollback();
+        }
     } catch (...) {
         // All or nothing: a competition stored in part would block the next download.
         if (IBTrImport->InTransaction()) {
@@ -605,6 +606,10 @@ void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
         throw;
     }
     sanduhr.reset();
+    if (!klasseBekannt) {
+        TFormFehler::zeige(this, kMeldung, QStringLiteral("Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!"));
+        return;
+    }
     TFormFehler::zeige(this, kMeldung,
                        art == QLatin1String("Turnier") ? QStringLiteral("Turnier wurde erfolgreich importiert !")
                                                        : QStringLiteral("Spieltag wurde erfolgreich importiert !"),
