@@ -307,7 +307,7 @@ std::unique_ptr<Schema> Schema::fromBytes(const QByteArray& data)
 
 bool Schema::declaresRoot(const QString& name) const
 {
-    // The compiled schema's global elements of its own namespace, those of included files too, by name.
+    // The compiled schema keeps its global elements by name; the namespace is the element's own.
     const QByteArray n = name.toUtf8();
     const auto* e = static_cast<const xmlSchemaElement*>(xmlHashLookup(m_schema->elemDecl, reinterpret_cast<const xmlChar*>(n.constData())));
     return e && !e->targetNamespace;
