@@ -181,7 +181,7 @@ int main(int argc, char** argv)
             const QString ziel = dir.filePath(QStringLiteral("export.xml"));
             t.restart();
             e.WettbewerbExport(ziel, false);
-            const bool gueltig = dm.XMLCheck(ziel, QStringLiteral("velmarwettbewerb.xsd"));
+            const bool gueltig = dm.XMLCheck(ziel, wettbewerbsdatei::Schema, wettbewerbsdatei::Wurzel);
             if (lauf > 0)
                 exportMs.push_back(t.nsecsElapsed() / 1e6);
             if (!gueltig) {

@@ -12,6 +12,7 @@
 #include "FormKartenVergeben.h"
 #include "FormSpielen.h"
 #include "FormVierMeter.h"
+#include "Spielwerte.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -205,6 +206,85 @@ TEST_F(ConsoleGoals, ShootOutOpensWhateverTheGoalLogOptionSaysAndLeavesTheMatchG
         f->done(mr::Cancel);
         f.reset();
         db.exec("delete from VIERMETER");
+    }
+}
+
+// At the most goals a side can have, no goal command counts one more: nothing wraps, nothing is
+// written that its column cannot hold, and OK saves the score. Counting up to it and taking one
+// back from it work as everywhere else.
+TEST_F(ConsoleGoals, AtTheMostGoalsASideCanHaveNoCommandCountsOnAndOKSaves)
+{
+    static_assert(spielwerte::MaxTore == 2147483647);
+    // Answers the next goal-log or shoot-out dialog: `tun` in it, then OK.
+    const auto imDialog = [](std::function<void(TFormVierMeter*)> tun) {
+        beantworte<TFormVierMeter>([tun](TFormVierMeter* d) {
+            tun(d);
+            d->BitBtnOK->click();
+        });
+    };
+    struct Case {
+        const char* was;
+        const char* tore1;
+        const char* tore2;
+        bool blitz, protokoll;
+        std::function<void()> tun;
+        const char* konsole;     // TLinks:TRechts and the two score texts afterwards
+        const char* gespeichert; // TORE1:TORE2 before OK
+        const char* viermeter;   // rows of the goal log / shoot-out: ART GETROFFEN
+    };
+    const Case cases[] = {
+        {"F5", "2147483647", "1", false, false, [this] { taste(Qt::Key_F5); },
+         "2147483647:1 2147483647:1", "2147483647:1", ""},
+        {"F9 with quick table", "3", "2147483647", true, false, [this] { taste(Qt::Key_F9); },
+         "3:2147483647 3:2147483647", "3:2147483647", ""},
+        {"goal button twice from one below with quick table", "2147483646", "0", true, false,
+         [this] {
+             f->SBToorLinks->click();
+             f->SBToorLinks->click();
+         },
+         "2147483647:0 2147483647:0", "2147483647:0", ""},
+        {"Shift+F5 with quick table", "2147483647", "0", true, false, [this] { taste(Qt::Key_F5, Qt::ShiftModifier); },
+         "2147483646:0 2147483646:0", "2147483646:0", ""},
+        {"F5 with goal log, a hit", "2147483647", "0", true, true,
+         [&, this] {
+             imDialog([](TFormVierMeter* d) { d->SBTreffer1Links->click(); });
+             taste(Qt::Key_F5);
+         },
+         "2147483647:0 2147483647:0", "2147483647:0", ""},
+        {"F9 in the goal-log dialog", "0", "2147483647", true, true,
+         [&, this] {
+             imDialog([](TFormVierMeter* d) { d->Torrechts->trigger(); });
+             taste(Qt::Key_F9);
+         },
+         "0:2147483647 0:2147483647", "0:2147483647", ""},
+        {"shoot-out hit and miss", "2147483647", "1", false, false,
+         [&, this] {
+             imDialog([](TFormVierMeter* d) {
+                 d->SBTreffer2Links->click();
+                 d->SBDaneben1Links->click();
+             });
+             f->SBVierMeter->click();
+         },
+         "2147483647:1 2147483647:1", "2147483647:1", "v nein"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.was);
+        optionen(c.blitz, c.protokoll);
+        oeffne(c.tore1, c.tore2);
+        DialogRecorder meldungen;
+        c.tun();
+        EXPECT_EQ(konsolenStand(), c.konsole);
+        EXPECT_EQ(tore(), c.gespeichert);
+        EXPECT_EQ(zeilenTore(), QString::fromLatin1(c.konsole).section(' ', 0, 0)) << "the scoreboard row";
+        EXPECT_EQ(db.rows("select ART || ' ' || GETROFFEN from VIERMETER where SPIEL_ID = :s", {{"s", m.spiel}}).join(','), c.viermeter);
+        f->BitBtnOK->click();
+        EXPECT_EQ(meldungen.summary(), QStringList());
+        EXPECT_FALSE(f->isVisible()) << "OK ended the console";
+        EXPECT_EQ(db.scalar("select TORE1 || ':' || TORE2 || ' ' || GESPIELT from SPIELE where SPIEL_ID = :s", {{"s", m.spiel}}),
+                  QString::fromLatin1(c.konsole).section(' ', 0, 0) + " j");
+        f.reset();
+        db.exec("delete from VIERMETER");
+        db.exec("update SPIELE set GESPIELT = 'N'");
     }
 }
 

@@ -346,10 +346,14 @@ TEST_F(Exchange, ATeamTwiceOrMatchValuesTheConsoleRefusesAreRefusedBeforeAnythin
          vorne + QStringLiteral("Spiel 3: Tore1 enthält '-2' statt einer Toranzahl.")},
         {"<Tore2/>", "<Tore2>2147483648</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält '2147483648' statt einer Toranzahl.")},
         {"<Tore2/>", "<Tore2>x</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält 'x' statt einer Toranzahl.")},
+        // The console could not count one more goal on from these.
+        {"<Tore1/>", "<Tore1>+2147483647</Tore1>", vorne + QStringLiteral("Spiel 1: Tore1 enthält '+2147483647' statt einer Toranzahl von 0 bis 2147483646.")},
+        {"<Tore2/>", "<Tore2> 2147483647\n</Tore2>",
+         vorne + QStringLiteral("Spiel 1: Tore2 enthält ' 2147483647\n' statt einer Toranzahl von 0 bis 2147483646.")},
         // At the limits of the console's rule.
         {"<Verletzungszeit>1</Verletzungszeit>", "<Verletzungszeit>60000</Verletzungszeit>", {}},
         {"<Pausenzeit>2</Pausenzeit>", "<Pausenzeit>0</Pausenzeit>", {}},
-        {"<Tore1/>\n      <Tore2/>", "<Tore1>2147483647</Tore1>\n      <Tore2>*</Tore2>", {}},
+        {"<Tore1/>\n      <Tore2/>", "<Tore1>+2147483646</Tore1>\n      <Tore2>*</Tore2>", {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.neu);
@@ -560,7 +564,7 @@ TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
         {"<Spiel>", "Tore2", "*"},
         {"<Spielname>Spiel 2</Spielname>", "Reihenfolge", ""},
         {"<Spielname>Spiel 2</Spielname>", "Tore1", "+3"},
-        {"<Spielname>Spiel 2</Spielname>", "Tore2", "2147483647"},
+        {"<Spielname>Spiel 2</Spielname>", "Tore2", "2147483646"},
         {"<Spielname>Spiel 3</Spielname>", "Reihenfolge", " +7 "},
         // Read by no part of the import: the export writes its own.
         {"<Spielname>Spiel 4</Spielname>", "Gespielt", "x"},
@@ -575,7 +579,7 @@ TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
     EXPECT_EQ(importiere(datei), QStringList{QStringLiteral("Wettbewerb Importieren - Meldung | Spieltag wurde erfolgreich importiert !")});
     EXPECT_EQ(c.rows(QStringLiteral("select coalesce(REIHENFOLGE, 'leer') || '|' || TORE1 || '|' || TORE2 from SPIELE "
                                     "where SPIELNAME in ('Spiel 1', 'Spiel 2', 'Spiel 3') order by SPIELNAME")),
-              (QStringList{"-2147483648|0|*", "leer|3|2147483647", "7||"}))
+              (QStringList{"-2147483648|0|*", "leer|3|2147483646", "7||"}))
         << "numbers stored in plain form";
     EXPECT_EQ(c.scalar(QStringLiteral("select coalesce(ART, 'NULL') || '|' || VERLETZUNGSZEIT || '|' || PAUSENZEIT || '|' || "
                                       "coalesce(SPIELZEIT, 'NULL') from WETTBEWERB")),
@@ -647,6 +651,11 @@ TEST_F(Exchange, ValuesTheDatabaseCannotHoldAreRefusedBeforeAnythingIsStored)
                         "die Datenbank fasst 100 Bytes.")
              .arg(k(ae))},
         {"<Sportler>", "Gebdat", QStringLiteral("31.02.1998"), jonas + QStringLiteral("Gebdat enthält '31.02.1998' statt eines Datums.")},
+        // Years the database does not take, and signs in the export's form.
+        {"<Sportler>", "Gebdat", QStringLiteral("01.01.-0001"), jonas + QStringLiteral("Gebdat enthält '01.01.-0001' statt eines Datums.")},
+        {"<Sportler>", "Gebdat", QStringLiteral("01.01.0000"), jonas + QStringLiteral("Gebdat enthält '01.01.0000' statt eines Datums.")},
+        {"<Sportler>", "Gebdat", QStringLiteral("01.01.10000"), jonas + QStringLiteral("Gebdat enthält '01.01.10000' statt eines Datums.")},
+        {"<Sportler>", "Gebdat", QStringLiteral("+1.01.1998"), jonas + QStringLiteral("Gebdat enthält '+1.01.1998' statt eines Datums.")},
         {"<Sportler>", "LKZ", QStringLiteral("Deutschland"), jonas + QStringLiteral("LKZ 'Deutschland' ist 11 Zeichen lang, die Datenbank fasst 10.")},
         {"<Mannschaft>", "Ausserkonkurrenz", QStringLiteral("außer Konkurrenz"),
          QStringLiteral("Mannschaft \"RV Kelbach I\": Ausserkonkurrenz 'außer Konkurrenz' ist 16 Zeichen lang, in UTF-8 17 Bytes; die "
@@ -662,6 +671,9 @@ TEST_F(Exchange, ValuesTheDatabaseCannotHoldAreRefusedBeforeAnythingIsStored)
         {"<Kommissaer>", "Vorname", x101,
          QStringLiteral("Kommissaer \"Hoffmann, %1\": Vorname '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
         {"<Spieltage>", "Datum", QStringLiteral("morgen"), spieltag + QStringLiteral(": Datum enthält 'morgen' statt eines Datums.")},
+        {"<Spieltage>", "Datum", QStringLiteral("01.01.-0001"), spieltag + QStringLiteral(": Datum enthält '01.01.-0001' statt eines Datums.")},
+        {"<Wettbewerbsdaten>", "Datum", QStringLiteral("16.05.-2026"), QStringLiteral("Wettbewerbsdaten: Datum enthält '16.05.-2026' statt eines Datums.")},
+        {"<Wettbewerbsdaten>", "Beginn", QStringLiteral("-1:00:00"), QStringLiteral("Wettbewerbsdaten: Beginn enthält '-1:00:00' statt einer Uhrzeit.")},
         {"<Spieltage>", "Token", x101, spieltag + QStringLiteral(": Token '%1' ist 101 Zeichen lang, die Datenbank fasst 100.").arg(k(x101))},
         {"<Spieltage>", "Verein", x201,
          spieltag + QStringLiteral(", Austragungsort: Verein '%1' ist 201 Zeichen lang, die Datenbank fasst 200.").arg(k(x201))},
@@ -801,7 +813,7 @@ TEST_F(Exchange, TextsFillingTheirColumnsToTheLastByteImport)
     ASSERT_GT(voll.size(), 30);
     datei = mitWert(datei, "<Mannschaftsname>RSV", "Gesetzt", " 2147483647\n");
     datei = mitWert(datei, "<Mannschaftsname>RC", "Gesetzt", "-2147483648");
-    datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore1", "+2147483647");
+    datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore1", "+2147483646");
     datei = mitWert(datei, "<Spielname>Spiel 2</Spielname>", "Tore2", "0000000000007");
     datei = mitWert(datei, "<Nachname>Brenner</Nachname>", "Gebdat", " 1999-07-02 ");
     datei = mitWert(datei, "<Spieltage>", "Beginn", "9:30");
@@ -815,9 +827,71 @@ TEST_F(Exchange, TextsFillingTheirColumnsToTheLastByteImport)
     }
     EXPECT_EQ(c.rows(QStringLiteral("select GESETZT from MANNSCHAFTEN order by MANNSCHAFTEN_ID")),
               (QStringList{"1", "2147483647", "3", "-2147483648"}));
-    EXPECT_EQ(c.scalar(QStringLiteral("select TORE1 || ':' || TORE2 from SPIELE where SPIELNAME = 'Spiel 2'")), QStringLiteral("2147483647:7"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select TORE1 || ':' || TORE2 from SPIELE where SPIELNAME = 'Spiel 2'")), QStringLiteral("2147483646:7"));
     EXPECT_EQ(c.scalar(QStringLiteral("select GEBDAT from PERSON where NAME = 'Brenner'")), QStringLiteral("02.07.1999"));
     EXPECT_EQ(c.scalar(QStringLiteral("select BEGINN from SPIELTAGE")), QStringLiteral("09:30:00"));
+}
+
+// An error in the first steps of an import, the read of the columns and the class lookup, ends its
+// transaction as any later error does: none stays open, and the next import of the same window
+// stores the competition.
+TEST_F(Exchange, AnErrorAtTheClassLookupLeavesNoTransactionOpen)
+{
+    // Transactions of other user connections than the test's own: the import's.
+    const auto offen = [this] {
+        return c.scalar(QStringLiteral("select count(*) from MON$TRANSACTIONS t join MON$ATTACHMENTS a on "
+                                       "a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID where a.MON$SYSTEM_FLAG = 0 and "
+                                       "a.MON$ATTACHMENT_ID <> current_connection"));
+    };
+    struct Case {
+        const char* was;
+        QStringList kaputt, heil; // statements that break the class column and mend it again
+        const char* fehler;       // in the error's text
+    };
+    const Case cases[] = {
+        {"the class column is gone",
+         {"alter table DISZIPLIN alter column TEXT to TEXT_ECHT"},
+         {"alter table DISZIPLIN alter column TEXT_ECHT to TEXT"},
+         "keine Spalte DISZIPLIN.TEXT"},
+        {"no class can be read",
+         {"alter table DISZIPLIN alter column TEXT to TEXT_ECHT",
+          "alter table DISZIPLIN add TEXT computed by (TEXT_ECHT || substring('x' from 1 for 1 / (DISZI_ID - DISZI_ID)))"},
+         {"alter table DISZIPLIN drop TEXT", "alter table DISZIPLIN alter column TEXT_ECHT to TEXT"},
+         "divide by zero"},
+    };
+    const QString pfad = dir.filePath(QStringLiteral("wettbewerb.xml"));
+    schreibe(pfad, probeDatei());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.was);
+        leereLokaleWettbewerbsdaten();
+        TFormWettbewerbImport imp;
+        for (const QString& sql : k.kaputt)
+            c.exec(sql);
+        QString fehler;
+        try {
+            DialogRecorder dialogs;
+            imp.WettbewerbImport(pfad, kName, true);
+        } catch (const std::exception& e) {
+            fehler = QString::fromUtf8(e.what());
+        }
+        const bool imTransaktion = imp.IBTrImport->InTransaction();
+        const QString offeneTransaktionen = offen();
+        // The program's connection goes, so that nothing of it keeps the changed column in use.
+        dm->IBDBVelmar->Close();
+        for (const QString& sql : k.heil)
+            c.exec(sql);
+        EXPECT_TRUE(fehler.contains(QString::fromLatin1(k.fehler), Qt::CaseInsensitive)) << fehler.toStdString();
+        EXPECT_FALSE(imTransaktion);
+        EXPECT_EQ(offeneTransaktionen, QStringLiteral("0"));
+        EXPECT_EQ(lokaleZeilen(), leereZeilen()) << "nothing written";
+
+        DialogRecorder dialogs;
+        EXPECT_NO_THROW(imp.WettbewerbImport(pfad, kName, true));
+        EXPECT_EQ(dialogs.summary(), QStringList{kImportiert});
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from SPIELE")), QStringLiteral("6"));
+        EXPECT_FALSE(imp.IBTrImport->InTransaction());
+        EXPECT_EQ(offen(), QStringLiteral("0"));
+    }
 }
 
 TEST_F(Exchange, PersonsClubsAndVenuesAlreadyStoredAreReused)

@@ -80,6 +80,9 @@ long residentKb()
 // name server; the reachability host differs from it in every case.
 const QString kStandardZiel = QStringLiteral("127.0.0.2");
 
+// The root of the files the test schemas are for.
+const QString kWurzel = QStringLiteral("Ergebnisse");
+
 const char* kSchema = R"(<?xml version="1.0" encoding="UTF-8"?>
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
   <xs:element name="Ergebnisse">
@@ -722,7 +725,7 @@ TEST_F(SchemaCheck, OnlineTheSchemaIsFetchedAnewAndTheFileValidatedAgainstIt)
         auto server = schemaServer(c.status, kSchema, c.trusted);
         auto settings = online(*server);
         DialogRecorder dialogs;
-        EXPECT_EQ(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")), c.valid) << c.what;
+        EXPECT_EQ(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel), c.valid) << c.what;
         EXPECT_EQ(dialogs.summary(), c.messages) << c.what;
         EXPECT_EQ(readFile(lokal), c.schemaLeft ? QByteArray(kSchema) : QByteArray(kAltesSchema)) << c.what;
         if (c.trusted) {
@@ -765,7 +768,7 @@ TEST_F(SchemaCheck, WithoutInternetTheCopyInTheProgramFolderIsUsed)
         bool valid = false;
         {
             InNetNamespace inside(*ns);
-            valid = dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"));
+            valid = dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel);
         }
         EXPECT_EQ(valid, c.valid) << c.what;
         EXPECT_EQ(dialogs.summary(), c.messages) << c.what;
@@ -782,7 +785,7 @@ TEST_F(SchemaCheck, WithoutASchemaAddressTheShippedCopyIsUsedAndNothingFetched)
     auto settings = online(*server);
     settings->set(QStringLiteral("SchemaServer"), QString());
     DialogRecorder dialogs;
-    EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+    EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel));
     EXPECT_TRUE(dialogs.seen.isEmpty());
     EXPECT_TRUE(server->requests().isEmpty());
     EXPECT_EQ(readFile(lokal), QByteArray(kSchema));
@@ -797,7 +800,7 @@ TEST_F(SchemaCheck, AHostileFileIsInvalidAndReadsNothingElse)
     auto server = schemaServer(200);
     auto settings = online(*server);
     DialogRecorder dialogs;
-    EXPECT_FALSE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+    EXPECT_FALSE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel));
     EXPECT_EQ(dialogs.summary(), QStringList{kUngueltig});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(trap.opened());
@@ -814,14 +817,15 @@ TEST_F(SchemaCheck, ASchemaThatCannotBeCompiledEndsTheCheckWithAnError)
     auto settings = online(*server);
     settings->set(QStringLiteral("SchemaServer"), QString());
     DialogRecorder dialogs;
-    EXPECT_THROW(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")), xml::Error);
+    EXPECT_THROW(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel), xml::Error);
     EXPECT_TRUE(dialogs.seen.isEmpty());
     EXPECT_TRUE(server->requests().isEmpty());
 }
 
 // A 200 is not yet a schema: a network that answers every address with its login page, or an
 // answer cut short, is a failed fetch. The copy stays byte for byte and the file is validated
-// against it; only what compiles as a schema replaces it, also after a redirection.
+// against it; only a schema that declares the root of the files it checks as a global element
+// replaces it, also after a redirection.
 TEST_F(SchemaCheck, AnAnswerThatIsNoSchemaIsAFailedFetchAndTheCopyStays)
 {
     const QByteArray schema(kSchema);
@@ -846,6 +850,19 @@ TEST_F(SchemaCheck, AnAnswerThatIsNoSchemaIsAFailedFetchAndTheCopyStays)
         {"schema that cannot be compiled",
          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" type=\"gibtsnicht\"/></xs:schema>",
          false, false},
+        // Schemas of other files: no global element for the results file's root.
+        {"schema of another file", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"Portal\"/></xs:schema>",
+         false, false},
+        {"schema with the root only as a local element",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"Portal\"><xs:complexType><xs:sequence>"
+         "<xs:element name=\"Ergebnisse\" type=\"xs:string\"/></xs:sequence></xs:complexType></xs:element></xs:schema>",
+         false, false},
+        {"schema with the root in a namespace",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:portal\">"
+         "<xs:element name=\"Ergebnisse\" type=\"xs:string\"/></xs:schema>",
+         false, false},
+        {"schema of another file after a redirection",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"Portal\"/></xs:schema>", true, false},
         {"schema", neuesSchema, false, true},
         {"schema after a redirection", neuesSchema, true, true},
     };
@@ -860,7 +877,7 @@ TEST_F(SchemaCheck, AnAnswerThatIsNoSchemaIsAFailedFetchAndTheCopyStays)
         auto settings = online(*server);
         DialogRecorder dialogs;
         bool gueltig = false;
-        EXPECT_NO_THROW(gueltig = dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"))) << c.what;
+        EXPECT_NO_THROW(gueltig = dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel)) << c.what;
         EXPECT_TRUE(gueltig) << c.what;
         EXPECT_EQ(dialogs.summary(), c.istSchema ? QStringList{} : QStringList{kDownload}) << c.what;
         EXPECT_EQ(readFile(lokal), c.istSchema ? neuesSchema : schema) << c.what;
@@ -877,12 +894,12 @@ TEST_F(SchemaCheck, AnAnswerThatIsNoSchemaIsAFailedFetchAndTheCopyStays)
     auto settings = online(*server);
     {
         DialogRecorder dialogs;
-        EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+        EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel));
         EXPECT_EQ(dialogs.summary(), QStringList{kDownload});
     }
     settings->set(QStringLiteral("SchemaServer"), QString());
     DialogRecorder dialogs;
-    EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd")));
+    EXPECT_TRUE(dm->XMLCheck(xmlDatei, QStringLiteral("pruef.xsd"), kWurzel));
     EXPECT_TRUE(dialogs.seen.isEmpty());
     EXPECT_EQ(readFile(lokal), schema);
 }
@@ -893,13 +910,13 @@ TEST_F(SchemaCheck, AFetchedSchemaReplacesTheFileNamedByTheAddress)
     auto server = schemaServer(200);
     auto settings = online(*server);
     DialogRecorder dialogs;
-    dm->HoleXSDDatei(server->url(QStringLiteral("/schemas/pruef.xsd")));
+    dm->HoleXSDDatei(server->url(QStringLiteral("/schemas/pruef.xsd")), kWurzel);
     EXPECT_EQ(readFile(lokal), QByteArray(kSchema));
     EXPECT_TRUE(dialogs.seen.isEmpty());
     // A failed fetch leaves the file alone and says so.
     auto missing = schemaServer(404);
     auto settings2 = online(*missing);
-    dm->HoleXSDDatei(missing->url(QStringLiteral("/schemas/pruef.xsd")));
+    dm->HoleXSDDatei(missing->url(QStringLiteral("/schemas/pruef.xsd")), kWurzel);
     EXPECT_EQ(readFile(lokal), QByteArray(kSchema));
     EXPECT_EQ(dialogs.summary(), QStringList{kDownload});
 }

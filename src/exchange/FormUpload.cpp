@@ -116,7 +116,7 @@ void TFormUpload::BitBtnUploadClick()
     ZentraleSchliessen schliessen;
     DMQuendal->IBDBExtern->Close();
     DMQuendal->IBDBExtern->Open();
-    if (!DMQuendal->XMLCheck(pfad, wettbewerbsdatei::Schema))
+    if (!DMQuendal->XMLCheck(pfad, wettbewerbsdatei::Schema, wettbewerbsdatei::Wurzel))
         return;
 
     std::optional<Sanduhr> sanduhr(std::in_place);

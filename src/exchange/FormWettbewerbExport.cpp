@@ -101,7 +101,7 @@ void TFormWettbewerbImport::WettbewerbExport(const QString& Dateiname, bool Meld
 
     if (!Meldungsfenster)
         return;
-    if (DMQuendal->XMLCheck(Dateiname, wd::Schema))
+    if (DMQuendal->XMLCheck(Dateiname, wd::Schema, wd::Wurzel))
         TFormFehler::zeige(this, QStringLiteral("Wettbewerb Exportieren   -   Meldung"),
                            QStringLiteral("Spieltag wurde erfolgreich exportiert!"), TFormFehler::ButtonKind::Ok);
     else

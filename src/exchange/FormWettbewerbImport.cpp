@@ -226,9 +226,11 @@ private:
     // and a text it took once need no question.
     bool nimmt(Art art, const QString& text)
     {
-        if (art == Art::Datum && QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid())
+        // Only digits where the form has them: Qt also reads a signed year ("-0001"), which the
+        // database refuses.
+        if (art == Art::Datum && inForm(text, "99.99.9999") && QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid())
             return true;
-        if (art == Art::Uhrzeit && QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid())
+        if (art == Art::Uhrzeit && inForm(text, "99:99:99") && QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid())
             return true;
         const QString typ = art == Art::Datum ? L("date") : art == Art::Uhrzeit ? L("time") : L("timestamp");
         if (m_genommen.contains(typ + u'|' + text))
@@ -250,6 +252,18 @@ private:
         }
         q->Close();
         m_genommen.insert(typ + u'|' + text);
+        return true;
+    }
+
+    // Whether the text has the form, '9' standing for a digit and every other character for itself.
+    static bool inForm(const QString& text, const char* form)
+    {
+        const qsizetype n = qstrlen(form);
+        if (text.size() != n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i)
+            if (form[i] == '9' ? (text[i] < u'0' || text[i] > u'9') : text[i] != QLatin1Char(form[i]))
+                return false;
         return true;
     }
 
@@ -302,9 +316,13 @@ void TFormWettbewerbImport::pruefeWerte(const xml::Node& wurzel)
         const QString ort = nummer ? QStringLiteral("Spiel %1: ").arg(reihenfolge)
                                    : QStringLiteral("Spiel an %1. Stelle der Datei: ").arg(stelle);
         pruefeWertebereiche(wd::Spiel, m, ort);
-        for (const QString& element : {QStringLiteral("Tore1"), QStringLiteral("Tore2")})
+        // The console must be able to count on from the goals the file brings.
+        for (const QString& element : {QStringLiteral("Tore1"), QStringLiteral("Tore2")}) {
             if (const QString fehler = spielwerte::ungueltigeTore(element, wd::wert(m, element)); !fehler.isEmpty())
                 abgelehnt(ort + fehler);
+            if (const QString fehler = spielwerte::keinWeiteresTor(element, wd::wert(m, element)); !fehler.isEmpty())
+                abgelehnt(ort + fehler);
+        }
         pruefeSpalten(&wd::Spiel, m, ort);
     }
     for (const xml::Node& k : wd::kind(wurzel, QStringLiteral("Kommissaere")).elements())
@@ -559,23 +577,24 @@ void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
         TFormFehler::zeige(this, kMeldung, QStringLiteral("Keine Wettbewerbsdatei"));
         return;
     }
-    m_spalten = std::make_unique<Spalten>(DMQuendal->IBDBVelmar, IBTrImport);
-    const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
-    // A class longer than the master data's column is none of them.
-    const QString klasse = wd::wert(daten, "Spielklasse");
-    if (!m_spalten->passtNicht("DISZIPLIN", wd::feld(wd::Wettbewerbsdaten, "Spielklasse"), klasse).isEmpty() ||
-        !suche(IBQDisziVorhanden, {{L("TEXT"), klasse}})) {
-        if (IBTrImport->InTransaction())
-            IBTrImport->Rollback();
-        sanduhr.reset();
-        TFormFehler::zeige(this, kMeldung, QStringLiteral("Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!"));
-        return;
-    }
     QString art;
+    bool klasseBekannt = false;
+    // Every statement from the first read of the columns on runs in the import's transaction, so
+    // every error from there ends it.
     try {
-        importiere(wurzel, Wettbewerbsname, art);
-        IBTrImport->Commit();
-        Gespeichert = true;
+        m_spalten = std::make_unique<Spalten>(DMQuendal->IBDBVelmar, IBTrImport);
+        const xml::Node daten = wd::kind(wurzel, QStringLiteral("Wettbewerbsdaten"));
+        // A class longer than the master data's column is none of them.
+        const QString klasse = wd::wert(daten, "Spielklasse");
+        klasseBekannt = m_spalten->passtNicht("DISZIPLIN", wd::feld(wd::Wettbewerbsdaten, "Spielklasse"), klasse).isEmpty() &&
+                        suche(IBQDisziVorhanden, {{L("TEXT"), klasse}});
+        if (klasseBekannt) {
+            importiere(wurzel, Wettbewerbsname, art);
+            IBTrImport->Commit();
+            Gespeichert = true;
+        } else if (IBTrImport->InTransaction()) {
+            IBTrImport->Rollback();
+        }
     } catch (...) {
         // All or nothing: a competition stored in part would block the next download.
         if (IBTrImport->InTransaction()) {
@@ -587,6 +606,10 @@ void TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
         throw;
     }
     sanduhr.reset();
+    if (!klasseBekannt) {
+        TFormFehler::zeige(this, kMeldung, QStringLiteral("Spielklasse ist NICHT in den Stammdaten vorhanden - Kein Import möglich!"));
+        return;
+    }
     TFormFehler::zeige(this, kMeldung,
                        art == QLatin1String("Turnier") ? QStringLiteral("Turnier wurde erfolgreich importiert !")
                                                        : QStringLiteral("Spieltag wurde erfolgreich importiert !"),

@@ -1,6 +1,7 @@
 // The console's goal commands and the quick-table write.
 #include "DMQuendal.h"
 #include "FormSpielen.h"
+#include "Spielwerte.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ void TFormSpielen::Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QSt
         return;
     }
     if (Schritt < 0 && Zaehler <= 0)
+        return;
+    // A goal beyond the most the counter and the columns hold is not counted.
+    if (Schritt > 0 && Zaehler > spielwerte::MaxTore - Schritt)
         return;
     Zaehler += Schritt;
     Stand->setText(QString::number(Zaehler));

@@ -13,6 +13,7 @@
 #include "FormSpielen.h"
 #include "Komponenten.h"
 #include "ScrollDBGrid.h"
+#include "Spielwerte.h"
 
 TFormVierMeter* FormVierMeter = nullptr;
 
@@ -62,6 +63,9 @@ QToolButton* pfeil(QWidget* parent, const char* name, QRect geo, Qt::ArrowType a
 }
 
 int zahl(const QLabel* l) { return l->text().toInt(); }
+
+// Whether one more goal for the side would go beyond the most its counter holds.
+bool voll(const QLabel* stand, qint32 zaehler) { return zahl(stand) >= spielwerte::MaxTore || zaehler >= spielwerte::MaxTore; }
 
 } // namespace
 
@@ -306,6 +310,12 @@ void TFormVierMeter::HoleVierMeter()
 
 void TFormVierMeter::Versuch(QToolButton* /*knopf*/, const QString& spieler, const QString& mannschaft, bool treffer, bool links)
 {
+    // A hit that cannot be counted is not recorded either: the list would name a goal the score lacks.
+    if (treffer) {
+        TFormSpielen* konsole = Konsole();
+        if (voll(links ? STSpielstandlinks : STSpielstandrechts, links ? konsole->TLinks : konsole->TRechts))
+            return;
+    }
     // REIHENFOLGE goes in as a whole number; the next free place at the end of the list.
     IBQVierMeterEinfueg->write({{QStringLiteral("Spiel"), Spiel},
                                 {QStringLiteral("Reihenfolge"), QString::number(IBQVierMeter->RecordCount() + 1)},
@@ -350,6 +360,8 @@ void TFormVierMeter::Tor(bool links, int delta)
     if (delta < 0 && zahl(stand) <= 0)
         return;
     TFormSpielen* konsole = Konsole();
+    if (delta > 0 && voll(stand, links ? konsole->TLinks : konsole->TRechts))
+        return;
     stand->setText(QString::number(zahl(stand) + delta));
     (links ? konsole->TLinks : konsole->TRechts) += delta;
     konsole->SetzeAnzeigeKomplett(true);

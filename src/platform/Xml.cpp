@@ -1,8 +1,10 @@
 #include "Xml.h"
 
 #include <QFile>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/schemasInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
@@ -301,6 +303,14 @@ std::unique_ptr<Schema> Schema::fromBytes(const QByteArray& data)
     auto schema = std::unique_ptr<Schema>(new Schema(compiled));
     schema->m_source = std::make_unique<Document>(std::move(source));
     return schema;
+}
+
+bool Schema::declaresRoot(const QString& name) const
+{
+    // The compiled schema keeps its global elements by name; the namespace is the element's own.
+    const QByteArray n = name.toUtf8();
+    const auto* e = static_cast<const xmlSchemaElement*>(xmlHashLookup(m_schema->elemDecl, reinterpret_cast<const xmlChar*>(n.constData())));
+    return e && !e->targetNamespace;
 }
 
 Schema::~Schema()

@@ -96,6 +96,9 @@ public:
 
     // Validates a document; a null document is invalid. Throws Error when the validation could not run.
     ValidationResult validate(const Document& doc) const;
+    // Whether the schema declares a global element of that name in no namespace: one a document's
+    // root without a namespace can be.
+    bool declaresRoot(const QString& name) const;
 
 private:
     explicit Schema(_xmlSchema* s) : m_schema(s) {}

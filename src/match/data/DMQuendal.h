@@ -80,8 +80,10 @@ public:
 
     // Reachability check and schema validation (DMQuendalInternet.cpp).
     bool InternetOK(const QString& Ziel);
-    void HoleXSDDatei(const QString& Url);
-    bool XMLCheck(const QString& XMLDatei, const QString& XSDDatei);
+    // Fetches the schema; only one that declares `Wurzel`, the root of the files it is for,
+    // replaces the copy in the installation folder.
+    void HoleXSDDatei(const QString& Url, const QString& Wurzel);
+    bool XMLCheck(const QString& XMLDatei, const QString& XSDDatei, const QString& Wurzel);
     // Request settings of the schema fetch; the trusted CA file is added from the settings at each fetch.
     http::Options SslHttpCliSync = SchemaClientOptionen();
     static http::Options SchemaClientOptionen();

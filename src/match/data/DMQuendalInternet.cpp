@@ -55,7 +55,7 @@ bool TDMQuendal::InternetOK(const QString& Ziel)
     return Ping::Execute(host.toLocal8Bit(), Ping::PING_DEFAULT_TIMEOUT) >= 0;
 }
 
-void TDMQuendal::HoleXSDDatei(const QString& Url)
+void TDMQuendal::HoleXSDDatei(const QString& Url, const QString& Wurzel)
 {
     http::Options options = SslHttpCliSync;
     options.caFile = Einstellungen::laden().caDatei;
@@ -72,10 +72,14 @@ void TDMQuendal::HoleXSDDatei(const QString& Url)
     const QString name = Url.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         throw std::runtime_error(("Die Adresse nennt keine Datei: " + Url).toStdString());
-    // A 200 is no schema yet: a hotel network's login page or a cut-off answer would take the
-    // working copy with it, and every later check would fail until the next setup.
+    // A 200 is no schema yet: a hotel network's login page, a cut-off answer or a schema of other
+    // files would take the working copy with it, and every later check would fail until the next
+    // setup.
     try {
-        xml::Schema::fromBytes(antwort.body);
+        if (!xml::Schema::fromBytes(antwort.body)->declaresRoot(Wurzel)) {
+            fehlgeschlagen();
+            return;
+        }
     } catch (const xml::Error&) {
         fehlgeschlagen();
         return;
@@ -87,7 +91,7 @@ void TDMQuendal::HoleXSDDatei(const QString& Url)
                                      .toStdString());
 }
 
-bool TDMQuendal::XMLCheck(const QString& XMLDatei, const QString& XSDDatei)
+bool TDMQuendal::XMLCheck(const QString& XMLDatei, const QString& XSDDatei, const QString& Wurzel)
 {
     const QString Validierungsdatei = Installationsordner() + XSDDatei;
     // The copy in the program folder stays until a fetched schema replaces it, so that a server
@@ -95,7 +99,7 @@ bool TDMQuendal::XMLCheck(const QString& XMLDatei, const QString& XSDDatei)
     // working copy with it. Without a schema address the shipped copy is used.
     const QString schemaServer = Einstellungen::laden().schemaServer;
     if (!schemaServer.isEmpty() && InternetOK(standardZiel()))
-        HoleXSDDatei(schemaServer + XSDDatei);
+        HoleXSDDatei(schemaServer + XSDDatei, Wurzel);
     // A missing or malformed file is rejected by the validation below.
     const xml::Document dokument = xml::Document::load(XMLDatei);
     if (!QFileInfo::exists(Validierungsdatei)) {
