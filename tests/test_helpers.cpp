@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -24,6 +26,7 @@
 
 #include "Installation.h"
 #include "ProcessUtils.h"
+#include "Serverende.h"
 #include "TestDatabase.h"
 #include "VersionInfo.h"
 
@@ -494,6 +497,139 @@ TEST_F(SettingsFile, MissingOrIncompleteFileIsNamedInTheMessage)
     EXPECT_EQ(e.datenbankPasswort, "geheim");
     EXPECT_EQ(e.externHost, "zentrale.example");
     EXPECT_EQ(e.externPfad, "/opt/databases/VELMAREXTERN.GDB");
+}
+
+// The server of a test's installation, started for real: its pid (server.pid) and its launcher's.
+struct Serverprozesse {
+    pid_t server = 0;
+    pid_t launcher = 0;
+};
+
+Serverprozesse serverprozesse(const QString& root)
+{
+    Serverprozesse p;
+    QFile pid(root + QStringLiteral("/server.pid"));
+    if (pid.open(QIODevice::ReadOnly))
+        p.server = pid_t(pid.readAll().trimmed().toLongLong());
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(p.server));
+    if (p.server > 0 && stat.open(QIODevice::ReadOnly)) {
+        const QByteArray st = stat.readAll();
+        p.launcher = pid_t(st.mid(st.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
+    }
+    return p;
+}
+
+// Whether the condition holds within a generous limit, looked at every 50 ms.
+bool binnen(std::chrono::seconds grenze, const std::function<bool()>& bedingung)
+{
+    const auto schluss = std::chrono::steady_clock::now() + grenze;
+    while (!bedingung()) {
+        if (std::chrono::steady_clock::now() >= schluss)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The end of an installation leaves no server of it, also where the stop script cannot stop it
+// (on a loaded machine servers ran on with their folders deleted).
+TEST(ServerEnde, NoServerOutlivesItsInstallationWhenTheStopFails)
+{
+    struct Fall {
+        const char* name;
+        std::function<void(const QString& root)> stoerung;
+        const char* bericht;
+    };
+    // A search path with bash alone: the script starts and finds none of the tools it needs.
+    QTemporaryDir nurBash;
+    ASSERT_TRUE(nurBash.isValid());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/bash"), nurBash.filePath(QStringLiteral("bash"))));
+    const QByteArray suchpfad = qgetenv("PATH");
+    const Fall faelle[] = {
+        {"the stop script finds no tools: it fails", [&](const QString&) { qputenv("PATH", QFile::encodeName(nurBash.path())); },
+         "failed (exit code"},
+        // The stop finds neither the server nor a launcher holding the lock, and says it is done.
+        {"pid and lock file gone: the stop stops nothing",
+         [](const QString& root) {
+             ASSERT_TRUE(QFile::remove(root + "/server.pid"));
+             ASSERT_TRUE(QFile::remove(root + "/server.lock"));
+         },
+         "succeeded but left it running"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto inst = std::make_unique<AndereInstallation>();
+        const QString root = inst->serverRoot();
+        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), root});
+        const Serverprozesse p = serverprozesse(root);
+        ASSERT_TRUE(p.server > 0 && prozessLebt(p.server)) << "no server started";
+        ASSERT_TRUE(p.launcher > 1 && prozessLebt(p.launcher)) << "no launcher";
+        f.stoerung(root);
+        if (HasFatalFailure())
+            return;
+
+        ::testing::internal::CaptureStderr();
+        inst.reset();
+        const std::string gesagt = ::testing::internal::GetCapturedStderr();
+        qputenv("PATH", suchpfad);
+        EXPECT_FALSE(prozessLebt(p.server)) << "the server runs on";
+        EXPECT_FALSE(prozessLebt(p.launcher)) << "its launcher runs on";
+        EXPECT_NE(gesagt.find(f.bericht), std::string::npos) << gesagt;
+        EXPECT_NE(gesagt.find(std::to_string(p.server)), std::string::npos) << "the killed server is not named: " << gesagt;
+    }
+}
+
+// A test program killed at its time limit ends no server itself: the watchdog does, and removes
+// the folder the program left.
+TEST(ServerEnde, TheServerOfAKilledTestProgramEndsWithIt)
+{
+    // The program runs this test anew up to the statement: the file for its report is the one named
+    // by this (parent) process.
+    constexpr const char* kBericht = "QUENDAL_TEST_INSTALLATION_BERICHT";
+    std::optional<QTemporaryDir> ablage;
+    if (qEnvironmentVariableIsEmpty(kBericht)) {
+        ablage.emplace();
+        ASSERT_TRUE(ablage->isValid());
+        qputenv(kBericht, QFile::encodeName(ablage->filePath(QStringLiteral("installation"))));
+    }
+    const QString datei = QFile::decodeName(qgetenv(kBericht));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            // The pipe the parent learns this process's end through stays with this process: a
+            // server that inherited it would hold the parent's wait until the server ended.
+            for (int fd = 3; fd < 1024; ++fd) {
+                const int fl = ::fcntl(fd, F_GETFD);
+                if (fl >= 0)
+                    ::fcntl(fd, F_SETFD, fl | FD_CLOEXEC);
+            }
+            TestInstallation& inst = TestInstallation::instance();
+            const Serverprozesse p = serverprozesse(inst.folder() + QStringLiteral("firebird"));
+            QFile f(datei);
+            if (!f.open(QIODevice::WriteOnly))
+                std::_Exit(3);
+            f.write(QFile::encodeName(inst.folder()) + '\n' + QByteArray::number(p.server) + '\n' + QByteArray::number(p.launcher) + '\n');
+            f.close();
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    qunsetenv(kBericht);
+
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the program wrote nothing";
+    const QList<QByteArray> zeilen = f.readAll().split('\n');
+    ASSERT_GE(zeilen.size(), 3);
+    const QString ordner = QFile::decodeName(zeilen[0]);
+    const pid_t server = pid_t(zeilen[1].toLongLong());
+    const pid_t launcher = pid_t(zeilen[2].toLongLong());
+    ASSERT_GT(server, 0);
+    ASSERT_GT(launcher, 1);
+    // The server goes first: one whose folder is removed under it ends, but only after seconds.
+    EXPECT_TRUE(binnen(std::chrono::seconds(60), [&] { return !QFileInfo::exists(ordner); })) << ordner.toStdString() << " is left";
+    EXPECT_FALSE(prozessLebt(server)) << "the server of the killed program runs on";
+    EXPECT_FALSE(prozessLebt(launcher)) << "the launcher of the killed program runs on";
+    EXPECT_TRUE(binnen(std::chrono::seconds(60), [&] { return !prozessLebt(server) && !prozessLebt(launcher); }));
 }
 
 } // namespace

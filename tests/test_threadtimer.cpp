@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -157,6 +158,39 @@ TEST_F(ThreadTimer, TicksRunOnTheMainThreadWithTheTimerAsSenderAndNoneIsSkipped)
         EXPECT_EQ(threads[i], std::this_thread::get_id());
     }
     EXPECT_EQ(QThread::currentThread(), qApp->thread());
+}
+
+TEST_F(ThreadTimer, OneTickPerIntervalOverSeconds)
+{
+    // One tick per pause, each pause one interval: a doubled pause, or a worker that sends every
+    // other tick, takes twice as long for the same ticks. Load makes ticks later, never sooner (on a
+    // loaded machine each came up to 90 ms late): the interval is long beside that, and a try that
+    // took too long is made again, which no such fault can pass. No try comes in below the ticks'
+    // pauses.
+    constexpr auto kIntervall = 500ms;
+    constexpr int kTicks = 6;
+    constexpr auto kObergrenze = kTicks * kIntervall * 3 / 2;
+    bool inDerZeit = false;
+    std::string versuche;
+    for (int versuch = 0; versuch < 3 && !inDerZeit; ++versuch) {
+        TMyThreadTimer timer;
+        timer.SetInterval(static_cast<quint32>(kIntervall.count()));
+        int calls = 0;
+        timer.SetOnTimer([&](TMyThreadTimer*) { ++calls; });
+
+        const auto start = Clock::now();
+        timer.SetEnabled(true);
+        inDerZeit = QTest::qWaitFor([&] { return calls >= kTicks; }, int(std::chrono::milliseconds(kObergrenze).count()));
+        const auto dauer = Clock::now() - start;
+        timer.SetEnabled(false);
+        versuche += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(dauer).count()) + " ms (" +
+                    std::to_string(calls) + " ticks)";
+        if (inDerZeit) {
+            EXPECT_GE(dauer, (kTicks - 1) * kIntervall) << calls << " ticks came sooner than their pauses allow";
+        }
+    }
+    EXPECT_TRUE(inDerZeit) << "no try saw " << kTicks << " ticks at " << kIntervall.count() << " ms within "
+                           << std::chrono::milliseconds(kObergrenze).count() << " ms; the tries took" << versuche;
 }
 
 TEST_F(ThreadTimer, DisablingWaitsForTheWorkerAndDropsTicksQueuedJustBefore)

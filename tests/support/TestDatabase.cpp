@@ -1,21 +1,121 @@
 #include "TestDatabase.h"
 
+#include "Serverende.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QTcpServer>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace {
 QString sourceDir() { return QStringLiteral(QUENDAL_SOURCE_DIR); }
+
+// The spellings of a server root its processes may carry: as given, and with the folder's links
+// resolved (the launcher resolves its own path). Taken while the folder is there.
+std::vector<std::string> schreibweisen(const QString& root)
+{
+    std::vector<std::string> r{QFile::encodeName(root).toStdString()};
+    const QFileInfo info(root);
+    const QString aufgeloest = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!aufgeloest.isEmpty()) {
+        const std::string zweite = QFile::encodeName(aufgeloest + QLatin1Char('/') + info.fileName()).toStdString();
+        if (zweite != r.front())
+            r.push_back(zweite);
+    }
+    return r;
+}
 } // namespace
+
+Serverwache::~Serverwache()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void Serverwache::beobachte(const QString& folder, const QString& root)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("serverwache: no pipe");
+    std::vector<std::string> args{QUENDAL_BINARY_DIR "/tests/support/serverwache", QFile::encodeName(folder).toStdString()};
+    for (const auto& s : schreibweisen(root))
+        args.push_back(s);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_adddup2(&aktionen, fds[0], 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t keine, alle;
+    sigemptyset(&keine);
+    sigfillset(&alle);
+    posix_spawnattr_setsigmask(&attr, &keine);
+    posix_spawnattr_setsigdefault(&attr, &alle);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int fehler = ::posix_spawn(&pid, argv[0], &aktionen, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&aktionen);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[0]);
+    if (fehler != 0) {
+        ::close(fds[1]);
+        throw std::runtime_error("serverwache: cannot start " + args.front());
+    }
+    // It leaves at once, its detached child watching.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fds[1];
+}
+
+void serverBeenden(const QString& root)
+{
+    const std::vector<std::string> roots = schreibweisen(root);
+    QString grund;
+    try {
+        // A stop of a running server takes seconds; one held up by a repair is not waited for here.
+        const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root}, {}, {}, 60000);
+        if (e.code != 0)
+            grund = (e.code < 0 ? QStringLiteral("did not end within 60 s") : QStringLiteral("failed (exit code %1)").arg(e.code)) +
+                    QStringLiteral(": ") + e.ausgabe.trimmed();
+    } catch (const std::exception& e) {
+        grund = QStringLiteral("threw: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        grund = QStringLiteral("threw");
+    }
+    const Toetung t = serverProzesseToeten(roots, std::chrono::seconds(60));
+    if (grund.isEmpty() && t.getoetet.empty())
+        return;
+    QStringList pids;
+    for (const pid_t p : t.getoetet)
+        pids << QString::number(p);
+    std::fprintf(stderr, "database server of %s: stop %s; %s\n", qPrintable(root),
+                 grund.isEmpty() ? "succeeded but left it running" : qPrintable(grund),
+                 t.getoetet.empty() ? "none of its processes was left"
+                 : qPrintable((t.alleWeg ? QStringLiteral("killed pid ") : QStringLiteral("killed (some still live) pid ")) +
+                              pids.join(QLatin1Char(' '))));
+}
 
 void setzeTestUmgebung()
 {
@@ -36,7 +136,8 @@ int freeLoopbackPort()
     return s.serverPort();
 }
 
-SkriptErgebnis skriptAufruf(const QString& script, const QStringList& args, const QByteArray& input, const QString& password)
+SkriptErgebnis skriptAufruf(const QString& script, const QStringList& args, const QByteArray& input, const QString& password,
+                            int grenzeMs)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -48,7 +149,7 @@ SkriptErgebnis skriptAufruf(const QString& script, const QStringList& args, cons
     p.start(QStringLiteral("bash"), QStringList{sourceDir() + QLatin1Char('/') + script} + args);
     p.write(input);
     p.closeWriteChannel();
-    const bool beendet = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
+    const bool beendet = p.waitForFinished(grenzeMs) && p.exitStatus() == QProcess::NormalExit;
     return {beendet ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
@@ -86,6 +187,7 @@ TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
 {
     m_password = QString::number(QRandomGenerator::global()->generate64(), 36);
     const QString fbRoot = folder() + QStringLiteral("firebird");
+    m_wache.beobachte(folder(), fbRoot);
     // A port taken between the probe and the server start is retried with another one.
     for (int attempt = 0;; ++attempt) {
         m_port = freeLoopbackPort();
@@ -96,10 +198,7 @@ TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
             break;
         } catch (...) {
             // A launcher that is slow rather than refused would otherwise outlive its deleted root.
-            try {
-                runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), fbRoot});
-            } catch (...) {
-            }
+            serverBeenden(fbRoot);
             if (attempt == 4)
                 throw;
         }
@@ -115,13 +214,8 @@ TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
     qputenv("FIREBIRD", (fbRoot + QStringLiteral("/client")).toLocal8Bit());
 }
 
-TestInstallation::~TestInstallation()
-{
-    try {
-        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), folder() + QStringLiteral("firebird")});
-    } catch (...) {
-    }
-}
+// The folder goes with this object: a server left running would run on without it.
+TestInstallation::~TestInstallation() { serverBeenden(folder() + QStringLiteral("firebird")); }
 
 QString TestInstallation::folder() const { return m_dir->path() + QLatin1Char('/'); }
 
@@ -222,16 +316,11 @@ void TestInstallation::isqlFile(const QString& dbFile) const { isql(dbScript(dbF
 
 AndereInstallation::AndereInstallation() : m_port(freeLoopbackPort())
 {
+    m_wache.beobachte(folder(), serverRoot());
     runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("init"), serverRoot(), QString::number(m_port)}, {},
               QString::number(QRandomGenerator::global()->generate64(), 36));
 }
 
-AndereInstallation::~AndereInstallation()
-{
-    try {
-        runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), serverRoot()});
-    } catch (...) {
-    }
-}
+AndereInstallation::~AndereInstallation() { serverBeenden(serverRoot()); }
 
 QString AndereInstallation::folder() const { return m_dir.path() + QLatin1Char('/'); }

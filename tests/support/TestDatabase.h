@@ -6,6 +6,27 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// Ends a test's server when the test program is gone without its own end (killed at a time limit,
+// crashed): a detached watchdog process (serverwache) waits on a pipe that only this program holds.
+class Serverwache {
+public:
+    Serverwache() = default;
+    ~Serverwache();
+    Serverwache(const Serverwache&) = delete;
+    Serverwache& operator=(const Serverwache&) = delete;
+    // From now on: once the program is gone with `folder` still there, the server of `root` is
+    // killed and the folder removed.
+    void beobachte(const QString& folder, const QString& root);
+
+private:
+    int m_fd = -1;
+};
+
+// Stops the server of ROOT through the script; whatever of it still runs then (the stop failed,
+// threw, ran out of time or left it running) is killed, and that is said on stderr. Returns when
+// none of its processes lives.
+void serverBeenden(const QString& root);
+
 class TestInstallation {
 public:
     // Starts the server and creates the database; the process-wide instance lives until exit.
@@ -39,6 +60,7 @@ public:
 
 private:
     TestInstallation();
+    Serverwache m_wache; // before the folder: let go of once the folder is removed
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_password;
     int m_port = 0;
@@ -46,7 +68,7 @@ private:
 
 // Another installation on this machine: its folder with a database server root made by the setup
 // script for a free loopback port, the server not started. A server running from that root at the
-// end is stopped.
+// end is stopped (killed where the stop fails, or by the watchdog when the program is gone).
 class AndereInstallation {
 public:
     AndereInstallation();
@@ -59,6 +81,7 @@ public:
     int port() const { return m_port; }
 
 private:
+    Serverwache m_wache; // before the folder: let go of once the folder is removed
     QTemporaryDir m_dir;
     int m_port = 0;
 };
@@ -68,14 +91,15 @@ private:
 // its own (so Quendal's single-instance lock is private to the program).
 void setzeTestUmgebung();
 
-// A script's exit code (-1 when it did not end normally within two minutes) and its output.
+// A script's exit code (-1 when it did not end normally within its time, two minutes unless said)
+// and its output.
 struct SkriptErgebnis {
     int code = -1;
     QString ausgabe;
 };
 // Runs a script of the project (scripts/...); a password reaches it in ISC_PASSWORD.
 SkriptErgebnis skriptAufruf(const QString& script, const QStringList& args, const QByteArray& input = {},
-                            const QString& password = {});
+                            const QString& password = {}, int grenzeMs = 120000);
 // The same, throwing with its output when it fails.
 QString runScript(const QString& script, const QStringList& args, const QByteArray& input = {},
                   const QString& password = {});
