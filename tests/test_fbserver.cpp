@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Serverstart.h"
 
@@ -64,6 +65,18 @@ TEST_F(Serverstart, OwndbRefusesWhatTheRepairWouldNotTake)
     ASSERT_TRUE(QFile::link(datenbank(QStringLiteral("quendal.gdb")), datenbank(QStringLiteral("verweis.gdb"))));
     ASSERT_TRUE(QDir().mkpath(datenbank(QStringLiteral("ordner.gdb"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(datenbank(QStringLiteral("rohr.gdb"))).constData(), 0600), 0);
+    // Second names of one file: the other program's (ln), and a file of the folder that a copy of
+    // the installation made with cp -al shares.
+    ASSERT_EQ(::link(QFile::encodeName(draussen).constData(), QFile::encodeName(datenbank(QStringLiteral("hart.gdb"))).constData()), 0);
+    {
+        QFile f(datenbank(QStringLiteral("geteilt.gdb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Datei\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("kopie"))));
+    ASSERT_EQ(::link(QFile::encodeName(datenbank(QStringLiteral("geteilt.gdb"))).constData(),
+                     QFile::encodeName(m_dir.filePath(QStringLiteral("kopie/geteilt.gdb"))).constData()),
+              0);
     // Files that exist under these names, and the other program's file a line break would name.
     for (const QString& name : {QStringLiteral("x\nfremd.fdb"), QStringLiteral("fremd.fdb"), QStringLiteral("tab\tname.gdb"),
                                 QStringLiteral("glocke\a.gdb")}) {
@@ -79,6 +92,8 @@ TEST_F(Serverstart, OwndbRefusesWhatTheRepairWouldNotTake)
     } faelle[] = {
         {"symbolic link out of the folder", datenbank(QStringLiteral("kasse.gdb"))},
         {"symbolic link within the folder", datenbank(QStringLiteral("verweis.gdb"))},
+        {"second hard link of a file out of the folder", datenbank(QStringLiteral("hart.gdb"))},
+        {"file with a second hard link in a copy of the folder", datenbank(QStringLiteral("geteilt.gdb"))},
         {"folder", datenbank(QStringLiteral("ordner.gdb"))},
         {"folder, with a slash at the end", datenbank(QStringLiteral("ordner.gdb/"))},
         {"named pipe", datenbank(QStringLiteral("rohr.gdb"))},
@@ -96,17 +111,22 @@ TEST_F(Serverstart, OwndbRefusesWhatTheRepairWouldNotTake)
         EXPECT_TRUE(e.ausgabe.startsWith(QStringLiteral("owndb: "))) << e.ausgabe.toStdString();
         EXPECT_EQ(lies(root() + QStringLiteral("/databases")), liste);
     }
-    // A regular file of the folder is named, once.
+    // A regular file of the folder is named, once; the temporary link of an upgradedb (one cut off
+    // left it) is no second name.
     const QString probe = datenbank(QStringLiteral("probe.gdb"));
     skript({QStringLiteral("createdb"), root(), probe});
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/tmp/upgradedb.abc123")));
+    ASSERT_EQ(::link(QFile::encodeName(probe).constData(), QFile::encodeName(root() + QStringLiteral("/tmp/upgradedb.abc123/database.fdb")).constData()), 0);
     skript({QStringLiteral("owndb"), root(), probe});
     skript({QStringLiteral("owndb"), root(), probe});
     EXPECT_EQ(lies(root() + QStringLiteral("/databases")), liste + "probe.gdb\n");
 }
 
-// A symbolic link put in place of a named database later, or quendal.gdb kept elsewhere behind one:
-// the repair after a crash does not follow it; the file it leads to is not touched nor named.
-TEST_F(Serverstart, TheRepairFollowsNoSymbolicLink)
+// A symbolic link or a second hard link put in place of a named database later, or quendal.gdb kept
+// elsewhere behind a symbolic link or sharing its file with a copy of the installation (cp -al): the
+// repair after a crash does not take it; the file is not touched nor named. The temporary link of an
+// upgradedb (for a name with ':') is the installation's own and does not count.
+TEST_F(Serverstart, TheRepairFollowsNoLink)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("anderswo")));
     const QString kasse = datenbank(QStringLiteral("kasse.gdb"));
@@ -114,25 +134,62 @@ TEST_F(Serverstart, TheRepairFollowsNoSymbolicLink)
     skript({QStringLiteral("owndb"), root(), kasse});
     const QString draussen = m_dir.filePath(QStringLiteral("anderswo/kasse.fdb"));
     skript({QStringLiteral("createdb"), root(), draussen});
+    const QString quendal = datenbank(QStringLiteral("quendal.gdb"));
+    auto hartVerweis = [](const QString& ziel, const QString& name) {
+        return ::link(QFile::encodeName(ziel).constData(), QFile::encodeName(name).constData()) == 0;
+    };
+    // A crash and the next start: what the repair took, and what the launcher wrote meanwhile.
+    QByteArray log;
+    auto nachAbsturz = [&] {
+        langsameReparatur(0);
+        const qsizetype bisher = ausgabe().size();
+        absturz();
+        skript({QStringLiteral("start"), root()});
+        log = ausgabe().mid(bisher);
+        return reparaturen();
+    };
+
+    // Symbolic links.
     ASSERT_TRUE(QFile::remove(kasse));
     ASSERT_TRUE(QFile::link(draussen, kasse));
     skript({QStringLiteral("stop"), root()});
-    const QString quendal = datenbank(QStringLiteral("quendal.gdb"));
     const QString verlegt = m_dir.filePath(QStringLiteral("anderswo/quendal.fdb"));
     ASSERT_TRUE(QFile::rename(quendal, verlegt));
     ASSERT_TRUE(QFile::link(verlegt, quendal));
     skript({QStringLiteral("start"), root()});
-    const Stand draussenVorher = stand(draussen), verlegtVorher = stand(verlegt);
-    langsameReparatur(0);
-
-    absturz();
-    skript({QStringLiteral("start"), root()});
-    EXPECT_EQ(reparaturen(), QStringList());
+    Stand draussenVorher = stand(draussen), quendalVorher = stand(verlegt);
+    EXPECT_EQ(nachAbsturz(), QStringList());
     EXPECT_TRUE(stand(draussen) == draussenVorher) << "the file behind the link was mended";
-    EXPECT_TRUE(stand(verlegt) == verlegtVorher) << "the file behind the link was mended";
-    const QByteArray ausgabe = lies(root() + QStringLiteral("/server.out"));
-    EXPECT_FALSE(ausgabe.contains("anderswo")) << ausgabe.toStdString();
-    EXPECT_TRUE(ausgabe.contains((kasse + " is a symbolic link: not checked").toUtf8())) << ausgabe.toStdString();
+    EXPECT_TRUE(stand(verlegt) == quendalVorher) << "the file behind the link was mended";
+    EXPECT_FALSE(log.contains("anderswo")) << log.toStdString();
+    EXPECT_TRUE(log.contains((kasse + " is a symbolic link: not checked").toUtf8())) << log.toStdString();
+    EXPECT_TRUE(log.contains((quendal + " is a symbolic link: not checked").toUtf8())) << log.toStdString();
+    EXPECT_EQ(serverProzesse(), 1);
+
+    // Second hard links: kasse.gdb another name of the other program's file, quendal.gdb back in
+    // place but shared with a copy of the installation.
+    skript({QStringLiteral("stop"), root()});
+    ASSERT_TRUE(QFile::remove(kasse) && QFile::remove(quendal) && QFile::rename(verlegt, quendal));
+    ASSERT_TRUE(hartVerweis(draussen, kasse));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("kopie"))));
+    const QString kopie = m_dir.filePath(QStringLiteral("kopie/quendal.gdb"));
+    ASSERT_TRUE(hartVerweis(quendal, kopie));
+    skript({QStringLiteral("start"), root()});
+    draussenVorher = stand(draussen);
+    quendalVorher = stand(quendal);
+    EXPECT_EQ(nachAbsturz(), QStringList());
+    EXPECT_TRUE(stand(draussen) == draussenVorher) << "the other program's file was mended";
+    EXPECT_TRUE(stand(quendal) == quendalVorher) << "the copy's file was mended";
+    EXPECT_TRUE(log.contains((kasse + " has another hard link: not checked").toUtf8())) << log.toStdString();
+    EXPECT_TRUE(log.contains((quendal + " has another hard link: not checked").toUtf8())) << log.toStdString();
+    EXPECT_EQ(serverProzesse(), 1);
+
+    // The copy gone, an upgradedb's temporary link left behind: quendal.gdb is repaired again.
+    ASSERT_TRUE(QFile::remove(kopie));
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/tmp/upgradedb.abc123")));
+    ASSERT_TRUE(hartVerweis(quendal, root() + QStringLiteral("/tmp/upgradedb.abc123/database.fdb")));
+    EXPECT_EQ(nachAbsturz(), reparaturVonQuendal());
+    EXPECT_FALSE(log.contains((quendal + " has another").toUtf8())) << log.toStdString();
     EXPECT_EQ(serverProzesse(), 1);
 }
 

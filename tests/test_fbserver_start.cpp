@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 #include <array>
+#include <memory>
 
 #include "Serverstart.h"
 #include "Umgebung.h"
@@ -82,9 +83,15 @@ TEST_F(Serverstart, AStopDuringTheRepairLetsTheMendFinishAndLeavesNoServer)
 
 // Two setups, or a script and a program, may start the server at the same moment: every start
 // succeeds once the one server accepts, also when the winner repairs first after a crash for
-// longer than a losing launcher waits for the lock.
+// longer than a losing launcher waits for the lock. The log keeps what the winner wrote: a losing
+// start appends to it.
 TEST_F(Serverstart, StartsAtTheSameMomentAllSucceedAndLeaveOneServer)
 {
+    {
+        QFile log(root() + QStringLiteral("/server.out"));
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write("eine Zeile von vorher\n");
+    }
     for (int runde = 0; runde < 5; ++runde) {
         SCOPED_TRACE(runde);
         const bool nachAbsturz = runde == 4;
@@ -114,6 +121,93 @@ TEST_F(Serverstart, StartsAtTheSameMomentAllSucceedAndLeaveOneServer)
         // No launcher copy of a writer is left beside the launcher.
         EXPECT_EQ(QDir(root()).entryList({QStringLiteral("firebird*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks),
                   (QStringList{QStringLiteral("firebird"), QStringLiteral("firebird.conf")}));
+    }
+    const QByteArray log = ausgabe();
+    EXPECT_TRUE(log.contains("eine Zeile von vorher\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains(("checking " + datenbank(QStringLiteral("quendal.gdb"))).toUtf8())) << log.toStdString();
+}
+
+// A log grown past 1 MiB is put aside as server.out.1 by the next launcher, which writes a new one.
+TEST_F(Serverstart, AGrownLogIsPutAsideByTheNextLauncher)
+{
+    const QByteArray alt = QByteArray(1100 * 1024, 'x') + "\nletzte alte Zeile\n";
+    {
+        QFile log(root() + QStringLiteral("/server.out"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        ASSERT_EQ(log.write(alt), alt.size());
+    }
+    langsameReparatur(0);
+    absturz();
+    skript({QStringLiteral("start"), root()});
+    EXPECT_EQ(reparaturen(), reparaturVonQuendal());
+    // (The ended launcher's shell adds its word on the killed server to the old log.)
+    const QByteArray beiseite = lies(root() + QStringLiteral("/server.out.1"));
+    EXPECT_TRUE(beiseite.startsWith(alt)) << beiseite.size() << " bytes, ending in " << beiseite.right(60).toStdString();
+    const QByteArray neu = ausgabe();
+    EXPECT_LT(neu.size(), 64 * 1024);
+    EXPECT_TRUE(neu.contains(("checking " + datenbank(QStringLiteral("quendal.gdb"))).toUtf8())) << neu.toStdString();
+}
+
+// A start may come at any moment of a stop (Quendal starting the server while a script stops it).
+// Afterwards there is no server, or one that its pid file names and that the next stop ends.
+TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
+{
+    // The servers of this root are those the pid file names; strays are killed, so that a failure
+    // leaves none behind.
+    auto stimmig = [&]() -> ::testing::AssertionResult {
+        const QStringList pids = serverPids();
+        const QString datei = QString::fromLatin1(lies(root() + QStringLiteral("/server.pid")).trimmed());
+        if (pids.isEmpty() || pids == QStringList{datei})
+            return ::testing::AssertionSuccess();
+        for (const QString& pid : pids)
+            ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        return ::testing::AssertionFailure() << "servers " << pids.join(QLatin1Char(' ')).toStdString() << ", pid file \""
+                                             << datei.toStdString() << "\"";
+    };
+    auto naechsterStop = [&] {
+        const SkriptErgebnis e = aufruf({QStringLiteral("stop"), root()});
+        EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
+        EXPECT_EQ(serverProzesse(), 0);
+        EXPECT_FALSE(laeuftLautSkript());
+    };
+    skript({QStringLiteral("stop"), root()});
+
+    // The stop's last step, the pid file's removal, takes two seconds (an rm first on PATH); the
+    // start comes in meanwhile.
+    QTemporaryDir langsam;
+    const QString begonnen = langsam.filePath(QStringLiteral("begonnen"));
+    {
+        QFile rm(langsam.filePath(QStringLiteral("rm")));
+        ASSERT_TRUE(rm.open(QIODevice::WriteOnly));
+        rm.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nsleep 2\nexec /bin/rm \"$@\"\n").arg(begonnen).toUtf8());
+        rm.close();
+        rm.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    QProcess stop;
+    {
+        const Umgebung pfad("PATH", langsam.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        skriptStarten(stop, {QStringLiteral("stop"), root()});
+    }
+    ASSERT_TRUE(warte([&] { return lies(begonnen).contains("server.pid"); }, 60000)) << lies(begonnen).toStdString();
+    const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+    ASSERT_TRUE(stop.waitForFinished(120000));
+    EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().toStdString();
+    EXPECT_EQ(start.code, 0) << start.ausgabe.toStdString();
+    ASSERT_TRUE(stimmig());
+    EXPECT_EQ(serverProzesse(), 1);
+    naechsterStop();
+
+    // Starts and stops a random moment apart.
+    for (int runde = 0; runde < 8; ++runde) {
+        SCOPED_TRACE(runde);
+        QProcess start;
+        skriptStarten(start, {QStringLiteral("start"), root()});
+        QThread::msleep(QRandomGenerator::global()->bounded(400));
+        const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
+        ASSERT_TRUE(start.waitForFinished(180000));
+        EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+        ASSERT_TRUE(stimmig());
+        naechsterStop();
     }
 }
 
@@ -152,6 +246,11 @@ TEST_F(Serverstart, AStopMarkerLeftBehindStopsNoLaterStart)
 TEST_F(Serverstart, AServerThatDoesNotEndOnSigtermIsKilledAndTheNextStartRepairs)
 {
     skript({QStringLiteral("stop"), root()});
+    // It holds the port as a server does (stop waits for a server that does not accept yet), and
+    // has a second rather than the usual 15 to end.
+    const Umgebung frist("QUENDAL_STOP_TERM_WAIT", QStringLiteral("1"));
+    auto port = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(port->listen(QHostAddress::LocalHost, quint16(m_port))) << port->errorString().toStdString();
     const QString zaeh = m_dir.filePath(QStringLiteral("firebird"));
     ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("bash")), zaeh));
     QFile::setPermissions(zaeh, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -165,7 +264,8 @@ TEST_F(Serverstart, AServerThatDoesNotEndOnSigtermIsKilledAndTheNextStartRepairs
     ASSERT_TRUE(laeuftLautSkript());
 
     const QString meldung = skript({QStringLiteral("stop"), root()});
-    EXPECT_TRUE(meldung.contains(QStringLiteral("killed"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("did not end within 1 s: killed"))) << meldung.toStdString();
+    port.reset();
     EXPECT_TRUE(server.waitForFinished(3000));
     EXPECT_EQ(server.exitStatus(), QProcess::CrashExit);
     EXPECT_FALSE(laeuftLautSkript());
