@@ -4,18 +4,22 @@
 #   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts;
 #                                          after a kill or crash the launcher first repairs the installation's databases;
 #                                          a server that runs or is being started is waited for
-#   fbserver.sh stop  ROOT                 stop the server started from ROOT (during a repair: waits for it, no server after)
+#   fbserver.sh stop  ROOT                 stop the server started from ROOT (during a repair: waits for it, no server after);
+#                                          a server that does not end on SIGTERM within QUENDAL_STOP_TERM_WAIT seconds
+#                                          (default 15) is killed
 #   fbserver.sh running ROOT               exit 0 when the server of ROOT runs or is being started (its server.pid names a
 #                                          live firebird, or its launcher holds ROOT/server.lock)
 #   fbserver.sh port  ROOT PORT            move the stopped server of ROOT (and its clients) to another port
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 #   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings and indexes up to db/schema.sql
 #   fbserver.sh owndb ROOT DBFILE          name a database the setup made in the installation folder for the repair
-#                                          (a regular file, not a symbolic link, its name without control characters)
+#                                          (a regular file, not a symbolic link nor a file with another hard link,
+#                                          its name without control characters)
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
 # where every local user could read it.
 # ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
-# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.out (the launcher's and the repair's output),
+# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.out (the launcher's and the repair's output;
+# the one before as server.out.1 once it passed 1 MiB),
 # ROOT/databases (further databases of the installation folder, by name, that the repair checks)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -63,7 +67,7 @@ need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set"
 # names the launcher it was written for ("launcher PID", as server.pid holds it then), and any other
 # launcher removes it: a stop that was cut off must not keep every later start from starting.
 # Only regular files of the installation folder are repaired: a symbolic link there may lead to
-# another program's database.
+# another program's database, and a file with a second hard link may be another's as well.
 write_launcher() {
   # Written beside under a name of its own and renamed: a launcher that runs reads its script as it
   # goes, and two starts at once must not take each other's file away. Left as it is when unchanged.
@@ -87,6 +91,11 @@ until flock -n 9; do
 done
 # A marker from before this launcher held the lock is not meant for it.
 rm -f "$root/server.nostart"
+# The log is appended to by every launcher and start; the holder of the lock keeps it from growing
+# without end (a launcher that lost the race may still write its line into the old one).
+if [ "$(stat -c %s "$root/server.out" 2>/dev/null || echo 0)" -gt 1048576 ]; then
+  mv -f "$root/server.out" "$root/server.out.1" && exec >>"$root/server.out" 2>&1
+fi
 crashed=; [ -f "$root/server.pid" ] && crashed=1
 # Until the server runs the file names no process: this shell is no server (its name is the same),
 # and a launcher that dies in the repair leaves the file for the next one to repair again.
@@ -97,6 +106,15 @@ if [ -n "$crashed" ]; then
     db="$inst/$name"
     if [ -L "$db" ]; then echo "$(date '+%F %T') $db is a symbolic link: not checked"; continue; fi
     [ -f "$db" ] || continue
+    # A second name of the file may be another installation's (cp -al) or another program's; only
+    # the temporary link of an upgradedb (for a name with ':') is this installation's own.
+    links=$(stat -c %h "$db")
+    for link in "$root"/tmp/upgradedb.*/database.fdb; do
+      [ "$link" -ef "$db" ] && links=$((links - 1))
+    done
+    if [ "$links" -gt 1 ]; then
+      echo "$(date '+%F %T') $db has another hard link: not checked"; continue
+    fi
     echo "$(date '+%F %T') the database server ended without stop: checking $db"
     ISC_USER=SYSDBA gfix -mend -full "$db" || echo "$db could not be checked"
   done
@@ -236,7 +254,7 @@ start)
     echo "port $port is busy" >&2; exit 1
   fi
   # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
-  setsid "$root/firebird" </dev/null >"$root/server.out" 2>&1 &
+  setsid "$root/firebird" </dev/null >>"$root/server.out" 2>&1 &
   launcher=$!
   # A launcher that leaves because another one (of a start at the same moment) holds the lock: that
   # one's start is waited for.
@@ -251,42 +269,58 @@ start)
   ;;
 stop)
   root=$(cd "$1" && pwd)
-  # A launcher still repairing: a mend is not broken off. It is told not to start the server, and
-  # waited for; a server it started meanwhile is ended below.
-  if repairing "$root"; then
-    # The marker names the launcher at work (a launcher that just took the lock names itself in
-    # server.pid a moment later), so that one left behind stops no later start.
-    wait_while 5 unnamed_launcher "$root"
-    if launcher=$(launcher_pid "$root"); then
-      printf "launcher %s\n" "$launcher" > "$root/server.nostart.$$"
-      mv -f "$root/server.nostart.$$" "$root/server.nostart"
+  # How long a server has to end on SIGTERM before it is killed (the tests shorten it).
+  term_wait=${QUENDAL_STOP_TERM_WAIT:-15}
+  [[ $term_wait =~ ^[0-9]+$ ]] || term_wait=15
+  # A start may come in at any moment of a stop (a program or a script starting the server): what a
+  # launcher that took the lock meanwhile started is stopped in the next round.
+  for round in 1 2 3; do
+    marked=
+    # A launcher still repairing: a mend is not broken off. It is told not to start the server, and
+    # waited for; a server it started meanwhile is ended below.
+    if repairing "$root"; then
+      # The marker names the launcher at work (a launcher that just took the lock names itself in
+      # server.pid a moment later), so that one left behind stops no later start.
+      wait_while 5 unnamed_launcher "$root"
+      if launcher=$(launcher_pid "$root"); then
+        printf "launcher %s\n" "$launcher" > "$root/server.nostart.$$"
+        mv -f "$root/server.nostart.$$" "$root/server.nostart"
+        marked=$launcher
+      fi
+      wait_while 120 repairing "$root"
     fi
-    wait_while 120 repairing "$root"
-  fi
-  # An ended server's pid may since belong to another program: only a live firebird is ended.
-  if pid=$(own_pid "$root"); then
-    # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
-    # its start-up.
-    wait_while 5 not_accepting "$(port_of "$root")" serving "$root"
-    kill "$pid" 2>/dev/null || true
-    wait_while 15 serving "$root"
-    # A server that does not end on SIGTERM (seen now and then on a loaded machine) is killed, so
-    # that none is left that the scripts cannot stop; its pid file stays, and the next start
-    # repairs the databases as after a crash.
-    if serving "$root"; then
-      echo "the server of $root (pid $pid) did not end within 15 s: killed; the next start checks the databases" >&2
-      kill -KILL "$pid" 2>/dev/null || true
-      wait_while 5 serving "$root"
-      wait_while 5 lock_held "$root"
-      exit 0
+    # An ended server's pid may since belong to another program: only a live firebird is ended.
+    if pid=$(own_pid "$root"); then
+      # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
+      # its start-up.
+      wait_while 5 not_accepting "$(port_of "$root")" serving "$root"
+      kill "$pid" 2>/dev/null || true
+      wait_while "$term_wait" serving "$root"
+      # A server that does not end on SIGTERM (seen now and then on a loaded machine) is killed, so
+      # that none is left that the scripts cannot stop; its pid file stays, and the next start
+      # repairs the databases as after a crash.
+      if serving "$root"; then
+        echo "the server of $root (pid $pid) did not end within $term_wait s: killed; the next start checks the databases" >&2
+        kill -KILL "$pid" 2>/dev/null || true
+        wait_while 5 serving "$root"
+        wait_while 5 lock_held "$root"
+        exit 0
+      fi
     fi
-  fi
-  # Its launcher leaves with it.
-  wait_while 5 lock_held "$root"
-  if lock_held "$root"; then
-    echo "the server of $root is still being repaired; it will not start afterwards" >&2; exit 1
-  fi
-  rm -f "$root/server.pid" "$root/server.nostart"
+    # Its launcher leaves with it.
+    wait_while 5 lock_held "$root"
+    # The pid file and the marker go while this stop holds the lock (shared, as a probe takes it, so
+    # that a start meanwhile does not take the stop for a launcher): a launcher waits for it, and
+    # one that took the lock before keeps the pid file it writes.
+    rc=0
+    flock -n -s -E 75 "$root/server.lock" rm -f "$root/server.pid" "$root/server.nostart" || rc=$?
+    [ "$rc" -eq 0 ] && exit 0
+    [ "$rc" -eq 75 ] || { echo "the pid file of $root could not be removed" >&2; exit 1; }
+    if [ -n "$marked" ] && [ "$(launcher_pid "$root")" = "$marked" ]; then
+      echo "the server of $root is still being repaired; it will not start afterwards" >&2; exit 1
+    fi
+  done
+  echo "the server of $root was started again during the stop, three times over; it may be running" >&2; exit 1
   ;;
 running)
   running "$(cd "$1" && pwd)"
@@ -388,6 +422,15 @@ owndb)
   db="$(dirname "$root")/$name"
   if [[ $name == */* ]] || [ -L "$db" ] || [ ! -f "$db" ]; then
     echo "owndb: $2 is no regular file of the installation folder (a symbolic link or folder is not repaired)" >&2; exit 2
+  fi
+  # A file with a second name (cp -al, ln) may be another installation's or program's database; the
+  # temporary link of an upgradedb does not count, as in the repair.
+  links=$(stat -c %h "$db")
+  for link in "$root"/tmp/upgradedb.*/database.fdb; do
+    if [ "$link" -ef "$db" ]; then links=$((links - 1)); fi
+  done
+  if [ "$links" -gt 1 ]; then
+    echo "owndb: $2 has another hard link (a file with a second name is not repaired)" >&2; exit 2
   fi
   grep -qxF -- "$name" "$root/databases" 2>/dev/null || printf "%s\n" "$name" >> "$root/databases"
   ;;

@@ -7,12 +7,15 @@
 #   QUENDAL_PORT     loopback port of the installation's database server (default 3051 at the
 #                    first setup; given later, it moves the stopped server to that port, and a
 #                    running one is refused: stop it first)
+#   QUENDAL_SETUP_SCRIPT  the script the user ran, for the messages (set by setup.sh and start-quendal.sh)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 inst="${QUENDAL_INSTALL:-$top/installation}"
 fbserver="$top/scripts/fbserver.sh"
 . "$top/scripts/port.sh"
 want="${QUENDAL_PORT:-}"
+# The command to run again, as the user ran it (start-quendal.sh and setup.sh pass theirs down).
+setup_script="${QUENDAL_SETUP_SCRIPT:-$0}"
 if [ -n "$want" ] && ! valid_port "$want"; then
   echo "QUENDAL_PORT=$want is no port number (1-65535)" >&2; exit 2
 fi
@@ -22,7 +25,9 @@ fi
 refuse_if_taken() {
   if port_open "$1"; then
     echo "Port $1 on 127.0.0.1 is held by another program, so the installation's database server cannot use it." >&2
-    echo "Choose a free port with QUENDAL_PORT, e.g.: QUENDAL_PORT=$(( $1 < 65535 ? $1 + 1 : 3051 )) bash scripts/setup.sh" >&2
+    local again="QUENDAL_PORT=$(( $1 < 65535 ? $1 + 1 : 3051 )) bash $(printf %q "$setup_script")"
+    [ -z "${QUENDAL_INSTALL:-}" ] || again="QUENDAL_INSTALL=$(printf %q "$inst") $again"
+    echo "Choose a free port with QUENDAL_PORT, e.g.: $again" >&2
     exit 1
   fi
 }
@@ -59,20 +64,23 @@ export ISC_USER=SYSDBA ISC_PASSWORD
 umask 022
 
 # The build keeps its debug information; the installed programs go without it (a smaller file
-# loads faster at every start). Each is written beside its place and renamed, so that a setup that
-# fails half-way (a full disk) leaves the previous program whole.
-install_program() {
-  local tmp=
-  if tmp=$(mktemp "$inst/.$2.XXXXXX") && install -s -m 755 "$1" "$tmp" && mv -f "$tmp" "$inst/$2"; then return 0; fi
-  [ -z "$tmp" ] || rm -f "$tmp"
-  echo "The program $2 could not be installed in $inst (see above): the previous $2 is left as it was. Make room and set up again." >&2
-  exit 1
-}
-for prog in quendal sorvane; do
+# loads faster at every start). Quendal and Sorvane belong together: both are written beside their
+# places first and renamed only when both are whole, so that a setup that fails half-way (a full
+# disk) leaves the previous pair as it was, not a new Quendal with the old Sorvane.
+names=() temps=()
+for prog in sorvane quendal; do
   for dir in match display; do
-    if [ -x "$top/build/src/$dir/$prog" ]; then install_program "$top/build/src/$dir/$prog" "$prog"; fi
+    [ -x "$top/build/src/$dir/$prog" ] || continue
+    if tmp=$(mktemp "$inst/.$prog.XXXXXX"); then
+      temps+=("$tmp")
+      if install -s -m 755 "$top/build/src/$dir/$prog" "$tmp"; then names+=("$prog"); continue; fi
+    fi
+    rm -f "${temps[@]}"
+    echo "The program $prog could not be installed in $inst (see above): the previous programs are left as they were. Make room and set up again." >&2
+    exit 1
   done
 done
+for i in "${!names[@]}"; do mv -f "${temps[$i]}" "$inst/${names[$i]}"; done
 
 root="$inst/firebird"
 if [ ! -f "$root/firebird.conf" ]; then

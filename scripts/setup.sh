@@ -8,5 +8,7 @@
 #                    running one is refused: stop it first)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The messages name the script the user ran (start-quendal.sh passes its own name).
+export QUENDAL_SETUP_SCRIPT="${QUENDAL_SETUP_SCRIPT:-$0}"
 bash "$top/scripts/build.sh"
 exec bash "$top/scripts/installation.sh"

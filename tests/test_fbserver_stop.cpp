@@ -1,0 +1,149 @@
+// Stops of the installation's database server: a stop during the repair lets the mend finish and
+// leaves no server, a start during a stop leaves no server or one the next stop ends, and a server
+// that does not end on SIGTERM is killed. The real script and launcher run on an installation
+// folder of the test's own.
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "Serverstart.h"
+#include "Umgebung.h"
+
+namespace {
+
+TEST_F(Serverstart, AStopDuringTheRepairLetsTheMendFinishAndLeavesNoServer)
+{
+    langsameReparatur(4);
+    absturz();
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    start.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/fbserver.sh"), QStringLiteral("start"), root()});
+    ASSERT_TRUE(warte([&] { return !reparaturen().isEmpty(); }, 10000)) << "no repair began";
+    EXPECT_TRUE(laeuftLautSkript());
+
+    skript({QStringLiteral("stop"), root()});
+    const QString db = datenbank(QStringLiteral("quendal.gdb"));
+    EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db})) << "the mend was broken off";
+    EXPECT_TRUE(start.waitForFinished(10000));
+    EXPECT_NE(start.exitCode(), 0) << start.readAll().toStdString();
+    EXPECT_FALSE(laeuftLautSkript());
+    EXPECT_FALSE(DatenbankServerLaeuft(root()));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/server.pid")));
+    // Nor does one come up later.
+    QThread::msleep(1500);
+    EXPECT_EQ(serverProzesse(), 0);
+    EXPECT_FALSE(portOffen());
+
+    // The repair is done: the next start repairs nothing and gives a server the scripts stop.
+    skript({QStringLiteral("start"), root()});
+    EXPECT_EQ(reparaturen().size(), 2);
+    EXPECT_EQ(serverProzesse(), 1);
+    skript({QStringLiteral("stop"), root()});
+    EXPECT_EQ(serverProzesse(), 0);
+}
+
+// A start may come at any moment of a stop (Quendal starting the server while a script stops it).
+// Afterwards there is no server, or one that its pid file names and that the next stop ends.
+TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
+{
+    // The servers of this root are those the pid file names; strays are killed, so that a failure
+    // leaves none behind.
+    auto stimmig = [&]() -> ::testing::AssertionResult {
+        const QStringList pids = serverPids();
+        const QString datei = QString::fromLatin1(lies(root() + QStringLiteral("/server.pid")).trimmed());
+        if (pids.isEmpty() || pids == QStringList{datei})
+            return ::testing::AssertionSuccess();
+        for (const QString& pid : pids)
+            ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        return ::testing::AssertionFailure() << "servers " << pids.join(QLatin1Char(' ')).toStdString() << ", pid file \""
+                                             << datei.toStdString() << "\"";
+    };
+    auto naechsterStop = [&] {
+        const SkriptErgebnis e = aufruf({QStringLiteral("stop"), root()});
+        EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
+        EXPECT_EQ(serverProzesse(), 0);
+        EXPECT_FALSE(laeuftLautSkript());
+    };
+    skript({QStringLiteral("stop"), root()});
+
+    // The stop's last step, the pid file's removal, takes two seconds (an rm first on PATH); the
+    // start comes in meanwhile.
+    QTemporaryDir langsam;
+    const QString begonnen = langsam.filePath(QStringLiteral("begonnen"));
+    {
+        QFile rm(langsam.filePath(QStringLiteral("rm")));
+        ASSERT_TRUE(rm.open(QIODevice::WriteOnly));
+        rm.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nsleep 2\nexec /bin/rm \"$@\"\n").arg(begonnen).toUtf8());
+        rm.close();
+        rm.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    QProcess stop;
+    {
+        const Umgebung pfad("PATH", langsam.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        skriptStarten(stop, {QStringLiteral("stop"), root()});
+    }
+    ASSERT_TRUE(warte([&] { return lies(begonnen).contains("server.pid"); }, 60000)) << lies(begonnen).toStdString();
+    const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+    ASSERT_TRUE(stop.waitForFinished(120000));
+    EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().toStdString();
+    EXPECT_EQ(start.code, 0) << start.ausgabe.toStdString();
+    ASSERT_TRUE(stimmig());
+    EXPECT_EQ(serverProzesse(), 1);
+    naechsterStop();
+
+    // Starts and stops a random moment apart.
+    for (int runde = 0; runde < 5; ++runde) {
+        SCOPED_TRACE(runde);
+        QProcess start;
+        skriptStarten(start, {QStringLiteral("start"), root()});
+        QThread::msleep(QRandomGenerator::global()->bounded(400));
+        const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
+        ASSERT_TRUE(start.waitForFinished(180000));
+        EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+        ASSERT_TRUE(stimmig());
+        naechsterStop();
+    }
+}
+
+// A server that does not end on SIGTERM (here a shell named firebird that ignores it, named in the
+// pid file as the launcher names its server) is killed by stop rather than left running; the
+// pid file stays, so the next start repairs as after a crash.
+TEST_F(Serverstart, AServerThatDoesNotEndOnSigtermIsKilledAndTheNextStartRepairs)
+{
+    skript({QStringLiteral("stop"), root()});
+    // It holds the port as a server does (stop waits for a server that does not accept yet), and
+    // has a second rather than the usual 15 to end.
+    const Umgebung frist("QUENDAL_STOP_TERM_WAIT", QStringLiteral("1"));
+    auto port = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(port->listen(QHostAddress::LocalHost, quint16(m_port))) << port->errorString().toStdString();
+    const QString zaeh = m_dir.filePath(QStringLiteral("firebird"));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("bash")), zaeh));
+    QFile::setPermissions(zaeh, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcess server;
+    server.start(zaeh, {QStringLiteral("-c"), QStringLiteral("trap '' TERM; read -r -t 120 x")});
+    ASSERT_TRUE(server.waitForStarted());
+    QFile pid(root() + QStringLiteral("/server.pid"));
+    ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
+    pid.write(QByteArray::number(server.processId()) + '\n');
+    pid.close();
+    ASSERT_TRUE(laeuftLautSkript());
+
+    const QString meldung = skript({QStringLiteral("stop"), root()});
+    EXPECT_TRUE(meldung.contains(QStringLiteral("did not end within 1 s: killed"))) << meldung.toStdString();
+    port.reset();
+    EXPECT_TRUE(server.waitForFinished(3000));
+    EXPECT_EQ(server.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(laeuftLautSkript());
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server.pid")));
+
+    langsameReparatur(0);
+    skript({QStringLiteral("start"), root()});
+    const QString db = datenbank(QStringLiteral("quendal.gdb"));
+    EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db}));
+    EXPECT_EQ(serverProzesse(), 1);
+}
+
+} // namespace
