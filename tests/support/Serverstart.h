@@ -57,18 +57,14 @@ protected:
         QDir().mkpath(inst());
         m_passwort = QString::number(QRandomGenerator::global()->generate64(), 36);
         m_port = freeLoopbackPort();
+        m_wache.beobachte(m_dir.path(), root());
         skript({QStringLiteral("init"), root(), QString::number(m_port)});
         skript({QStringLiteral("start"), root()});
         skript({QStringLiteral("createdb"), root(), datenbank(QStringLiteral("quendal.gdb"))});
     }
 
-    void TearDown() override
-    {
-        try {
-            skript({QStringLiteral("stop"), root()});
-        } catch (...) {
-        }
-    }
+    // No server may outlive its folder, also when a test left the stop unable to end it.
+    void TearDown() override { serverBeenden(root()); }
 
     QString inst() const { return m_dir.filePath(QStringLiteral("installation")); }
     QString root() const { return inst() + QStringLiteral("/firebird"); }
@@ -154,6 +150,7 @@ protected:
 
     QByteArray ausgabe() const { return lies(root() + QStringLiteral("/server.out")); }
 
+    Serverwache m_wache; // before the folder: let go of once the folder is removed
     QTemporaryDir m_dir;
     QString m_passwort;
     int m_port = 0;
