@@ -598,8 +598,9 @@ protected:
             1000);
         ausloesen();
         // Wait out the answer's time when nothing opened, so that it cannot reach a later dialog.
-        if (caption == QLatin1String("no console"))
+        if (caption == QLatin1String("no console")) {
             EXPECT_TRUE(QTest::qWaitFor([] { return wartendeAntworten() == 0; }, 10000));
+        }
         EXPECT_TRUE(konsole.isNull()) << "the console is freed";
         EXPECT_EQ(FormSpielen, nullptr);
         return caption;

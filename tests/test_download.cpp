@@ -632,8 +632,9 @@ protected:
         clickInNextDialog(antwort, &gesehen, 1000);
         u.BitBtnUpload->click();
         // Wait out the answer when nothing was asked, so that it cannot reach a later dialog.
-        if (gesehen.caption.isEmpty())
+        if (gesehen.caption.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([] { return wartendeAntworten() == 0; }, 10000));
+        }
         if (frage)
             *frage = gesehen.caption == QLatin1String("Quendal-Meldung") &&
                      gesehen.text == QStringLiteral("Wollen Sie die Ergebnisse von \"") + kName + QStringLiteral("\" wirklich hochladen?");
