@@ -307,8 +307,9 @@ stop)
         exit 0
       fi
     fi
-    # Its launcher leaves with it.
-    wait_while 5 lock_held "$root"
+    # Its launcher leaves with it. A server that a start brought up meanwhile is not waited out
+    # here: the next round ends it.
+    wait_while 5 repairing "$root"
     # The pid file and the marker go while this stop holds the lock (shared, as a probe takes it, so
     # that a start meanwhile does not take the stop for a launcher): a launcher waits for it, and
     # one that took the lock before keeps the pid file it writes.
