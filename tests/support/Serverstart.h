@@ -22,6 +22,7 @@
 #include "Datei.h"
 #include "LangsameReparatur.h"
 #include "ProcessUtils.h"
+#include "Serverende.h"
 #include "TestDatabase.h"
 
 // Waits until the condition holds, looking every 50 ms, at most `ms`; whether it held.
@@ -115,18 +116,9 @@ protected:
     QStringList serverPids() const
     {
         QStringList pids;
-        const QByteArray marke = ("FIREBIRD=" + root()).toLocal8Bit();
-        for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool ok = false;
-            e.toInt(&ok);
-            if (!ok || QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(e)) != QStringLiteral("/usr/sbin/firebird"))
-                continue;
-            const QByteArray stat = lies(QStringLiteral("/proc/%1/stat").arg(e));
-            if (stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z")
-                continue;
-            if (lies(QStringLiteral("/proc/%1/environ").arg(e)).split('\0').contains(marke))
-                pids << e;
-        }
+        for (const pid_t pid : ::serverProzesse({QFile::encodeName(root()).toStdString()}))
+            if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == QStringLiteral("/usr/sbin/firebird"))
+                pids << QString::number(pid);
         return pids;
     }
     int serverProzesse() const { return int(serverPids().size()); }
