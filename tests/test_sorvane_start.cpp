@@ -29,6 +29,7 @@
 #include "FormSorvane.h"
 #include "ProcessUtils.h"
 #include "ProgramVersion.h"
+#include "Serverende.h"
 #include "TestConnection.h"
 #include "LangsameReparatur.h"
 #include "TestDatabase.h"
@@ -447,12 +448,7 @@ QList<qint64> sorvaneProzesse(const QString& installation = {})
         const qint64 pid = e.toLongLong(&ok);
         if (!ok || QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName() != QLatin1String("sorvane"))
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray s = stat.readAll();
-        const qsizetype close = s.lastIndexOf(')');
-        if (close < 0 || s.mid(close + 2, 1) == "Z")
+        if (!prozessLebt(pid_t(pid)))
             continue;
         if (!installation.isEmpty()) {
             QFile env(QStringLiteral("/proc/%1/environ").arg(pid));

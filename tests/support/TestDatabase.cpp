@@ -237,15 +237,7 @@ void TestInstallation::killServer() const
     if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
         throw std::runtime_error("cannot kill the server");
     // Gone once it is a zombie or reaped: its port is free again.
-    auto lebt = [pid] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray st = stat.readAll();
-        const qsizetype zu = st.lastIndexOf(')');
-        return zu >= 0 && st.mid(zu + 2, 1) != "Z";
-    };
-    for (int i = 0; i < 200 && lebt(); ++i)
+    for (int i = 0; i < 200 && prozessLebt(pid); ++i)
         QThread::msleep(25);
     // Its launcher leaves with it and frees the root's lock: a start after this is a new start.
     const QByteArray sperre = QFile::encodeName(folder() + QStringLiteral("firebird/server.lock"));
