@@ -2,7 +2,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 #include <functional>
 
 #include "Anwendungsfehler.h"
@@ -39,15 +40,37 @@ protected:
     }
 };
 
-QLineEdit* torFeld(QWidget* parent, const char* name, QRect geo)
+// Takes what the operator types, up to two digits, and what is left of the stored text when
+// characters are deleted from it (the stored text itself, a long count or the "*" of absent teams,
+// included).
+class TToreValidator final : public QValidator {
+public:
+    explicit TToreValidator(TTorFeld* feld) : QValidator(feld), Feld(feld) {}
+
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression getippt(QRegularExpression::anchoredPattern(QStringLiteral("\\d{0,2}")));
+        return getippt.match(input).hasMatch() || ausGespeichert(input) ? Acceptable : Invalid;
+    }
+
+private:
+    bool ausGespeichert(const QString& input) const
+    {
+        qsizetype i = 0;
+        for (const QChar c : Feld->gespeichert())
+            if (i < input.size() && input[i] == c)
+                ++i;
+        return i == input.size();
+    }
+    const TTorFeld* Feld;
+};
+
+TTorFeld* torFeld(QWidget* parent, const char* name, QRect geo)
 {
-    auto* e = new QLineEdit(parent);
+    auto* e = new TTorFeld(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(geo);
-    e->setMaxLength(2);
     e->setAlignment(Qt::AlignCenter);
-    // Typing takes digits only; the stored "*" of absent teams is shown as it is.
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), e));
     return e;
 }
 
@@ -59,6 +82,29 @@ QLabel* label(QWidget* parent, const QString& text, QRect geo)
 }
 
 } // namespace
+
+TTorFeld::TTorFeld(QWidget* parent) : QLineEdit(parent) { setValidator(new TToreValidator(this)); }
+
+void TTorFeld::zeige(const QString& gespeichert)
+{
+    // Before the text, so that the field takes it as acceptable input from the start.
+    GespeicherterText = gespeichert;
+    setText(gespeichert);
+}
+
+void TTorFeld::keyPressEvent(QKeyEvent* e)
+{
+    // A key that types into a longer stored count: the validator would take a text that deleting
+    // could have left, "1" typed before "64" of "2147483647" among them.
+    const QString getippt = e->text();
+    const bool befehl = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!befehl && !getippt.isEmpty() && getippt.front().isPrint() &&
+        text().size() - selectedText().size() + getippt.size() > 2) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
 
 void SendeLiveStand(QWidget* owner, const QString& Wettbew)
 {
@@ -188,10 +234,10 @@ void TFormErgebnisse::Aktivieren()
     IBQSpiel->reread({{QStringLiteral("Spiel"), Spiel}});
     StSpielmannschaften->setText(QStringLiteral("Spielpaarung:   ") + IBQSpiel->Field(QStringLiteral("MANNSCHAFT1")) +
                                  QStringLiteral("   -   ") + IBQSpiel->Field(QStringLiteral("MANNSCHAFT2")));
-    EHalbzeit1->setText(IBQSpiel->Field(QStringLiteral("HALBZEITTORE1")));
-    EHalbzeit2->setText(IBQSpiel->Field(QStringLiteral("HALBZEITTORE2")));
-    EGesamt1->setText(IBQSpiel->Field(QStringLiteral("TORE1")));
-    EGesamt2->setText(IBQSpiel->Field(QStringLiteral("TORE2")));
+    EHalbzeit1->zeige(IBQSpiel->Field(QStringLiteral("HALBZEITTORE1")));
+    EHalbzeit2->zeige(IBQSpiel->Field(QStringLiteral("HALBZEITTORE2")));
+    EGesamt1->zeige(IBQSpiel->Field(QStringLiteral("TORE1")));
+    EGesamt2->zeige(IBQSpiel->Field(QStringLiteral("TORE2")));
     CBNichtanwesend1->setChecked(IBQSpiel->Field(QStringLiteral("NICHTANWESEND1")) == QLatin1String("1"));
     CBNichtanwesend2->setChecked(IBQSpiel->Field(QStringLiteral("NICHTANWESEND2")) == QLatin1String("1"));
     // The final score is locked by this match's own absent flags, not by those of the match before.

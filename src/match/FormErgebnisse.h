@@ -12,6 +12,22 @@
 #include "DBLookupComboBox.h"
 #include "IBQuery.h"
 
+// Goal field: typing takes up to two digits, while the stored text of the shown match is shown whole
+// (the console counts on past 99) and kept until the operator changes it; digits can be deleted
+// from it.
+class TTorFeld final : public QLineEdit {
+public:
+    explicit TTorFeld(QWidget* parent);
+    void zeige(const QString& gespeichert);
+    const QString& gespeichert() const { return GespeicherterText; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString GespeicherterText;
+};
+
 class TFormErgebnisse : public QDialog {
     Q_OBJECT
 public:
@@ -25,11 +41,11 @@ public:
 
     QLabel* StSpielmannschaften;
     QLabel* LHalbzeit;
-    QLineEdit* EHalbzeit1;
-    QLineEdit* EHalbzeit2;
+    TTorFeld* EHalbzeit1;
+    TTorFeld* EHalbzeit2;
     QLabel* LEndstand;
-    QLineEdit* EGesamt1;
-    QLineEdit* EGesamt2;
+    TTorFeld* EGesamt1;
+    TTorFeld* EGesamt2;
     QCheckBox* CBNichtanwesend1;
     QCheckBox* CBNichtanwesend2;
     QLabel* LSpielleiter;
