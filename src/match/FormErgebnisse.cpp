@@ -94,8 +94,8 @@ void TTorFeld::zeige(const QString& gespeichert)
 
 void TTorFeld::keyPressEvent(QKeyEvent* e)
 {
-    // A key that types into a longer stored count: the validator would take a text that deleting
-    // could have left, "1" typed before "64" of "2147483647" among them.
+    // Typing never makes a text longer than two characters. The validator alone would let a key
+    // through whose text deleting could have left too, as "1" typed before "64" of "2147483647".
     const QString getippt = e->text();
     const bool befehl = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!befehl && !getippt.isEmpty() && getippt.front().isPrint() &&
