@@ -93,6 +93,17 @@ protected:
     {
         return QStringList{d.EHalbzeit1->text(), d.EHalbzeit2->text(), d.EGesamt1->text(), d.EGesamt2->text()}.join('|');
     }
+    // Whether each goal field shows its whole text, not a part scrolled into view.
+    static void ganzZuSehen(TFormErgebnisse& d)
+    {
+        for (QLineEdit* e : {d.EHalbzeit1, d.EHalbzeit2, d.EGesamt1, d.EGesamt2}) {
+            e->grab(); // lays the text out as painting does
+            const QRect r = e->contentsRect();
+            EXPECT_EQ(e->cursorPositionAt(QPoint(r.left(), r.center().y())), 0) << e->objectName().toStdString();
+            EXPECT_EQ(e->cursorPositionAt(QPoint(r.right(), r.center().y())), e->text().size())
+                << e->objectName().toStdString();
+        }
+    }
     // Keys as the operator presses them in a field.
     static void tasten(QLineEdit* feld, Qt::Key taste, int mal = 1)
     {
@@ -366,6 +377,7 @@ TEST_F(Ergebnisse, StoredGoalCountsAreShownWholeAndKeptWhileTypingStaysAtTwoDigi
         speichereTore(3, k.gespeichert);
         auto d = zeige(3);
         EXPECT_EQ(gezeigt(*d), k.gespeichert.join('|'));
+        ganzZuSehen(*d);
         k.tun(*d);
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(tore(3), QString::fromLatin1(k.danach));
@@ -388,9 +400,11 @@ TEST_F(Ergebnisse, TheArrowsShowEachMatchWithItsOwnStoredCounts)
     tasten(d->EGesamt2, Qt::Key_End);
     QTest::keyClicks(d->EGesamt2, QStringLiteral("50"));
     EXPECT_EQ(gezeigt(*d), "||47|15");
+    ganzZuSehen(*d);
     d->SBHoch->click();
     EXPECT_EQ(tore(4), "||47|15");
     EXPECT_EQ(gezeigt(*d), "||2147483647|150");
+    ganzZuSehen(*d);
     d->BitBtnOK->click();
     EXPECT_EQ(tore(3), "||2147483647|150");
 }

@@ -3,8 +3,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "Anwendungsfehler.h"
 #include "DMQuendal.h"
@@ -92,6 +96,17 @@ void TTorFeld::zeige(const QString& gespeichert)
     setText(gespeichert);
 }
 
+int TTorFeld::noetigeBreite() const
+{
+    // As QLineEdit sizes itself: two pixels of margin a side inside the frame, one for the cursor.
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QMargins rand = textMargins();
+    const QSize inhalt(fontMetrics().horizontalAdvance(text()) + 2 * 2 + 1 + rand.left() + rand.right(),
+                       fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, inhalt, this).width();
+}
+
 void TTorFeld::keyPressEvent(QKeyEvent* e)
 {
     // Typing never makes a text longer than two characters. The validator alone would let a key
@@ -131,11 +146,11 @@ TFormErgebnisse::TFormErgebnisse(QWidget* owner) : QDialog(owner)
 
     LHalbzeit = label(this, QStringLiteral("Halbzeitstand:"), {48, 64, 140, 21});
     EHalbzeit1 = torFeld(this, "EHalbzeit1", {200, 62, 40, 23});
-    label(this, QStringLiteral(":"), {252, 64, 8, 21});
+    LDoppelpunktHalbzeit = label(this, QStringLiteral(":"), {252, 64, 8, 21});
     EHalbzeit2 = torFeld(this, "EHalbzeit2", {268, 62, 40, 23});
     LEndstand = label(this, QStringLiteral("Endstand:"), {48, 104, 140, 21});
     EGesamt1 = torFeld(this, "EGesamt1", {200, 102, 40, 23});
-    label(this, QStringLiteral(":"), {252, 104, 8, 21});
+    LDoppelpunktEndstand = label(this, QStringLiteral(":"), {252, 104, 8, 21});
     EGesamt2 = torFeld(this, "EGesamt2", {268, 102, 40, 23});
 
     auto* box1 = new TNichtanwesendBox(QStringLiteral("Nichtanwesend"), this);
@@ -238,6 +253,7 @@ void TFormErgebnisse::Aktivieren()
     EHalbzeit2->zeige(IBQSpiel->Field(QStringLiteral("HALBZEITTORE2")));
     EGesamt1->zeige(IBQSpiel->Field(QStringLiteral("TORE1")));
     EGesamt2->zeige(IBQSpiel->Field(QStringLiteral("TORE2")));
+    TorSpalten();
     CBNichtanwesend1->setChecked(IBQSpiel->Field(QStringLiteral("NICHTANWESEND1")) == QLatin1String("1"));
     CBNichtanwesend2->setChecked(IBQSpiel->Field(QStringLiteral("NICHTANWESEND2")) == QLatin1String("1"));
     // The final score is locked by this match's own absent flags, not by those of the match before.
@@ -253,6 +269,22 @@ void TFormErgebnisse::Aktivieren()
     EHalbzeit1->setFocus();
     setWindowTitle(QStringLiteral("Ergebnisse   Spiel Nr.:   ") + IBQSpiele->Field(QStringLiteral("REIHENFOLGE")));
     SetzeMenu();
+}
+
+void TFormErgebnisse::TorSpalten()
+{
+    // Made for two digits; ten characters (the columns' length) still end before the arrows.
+    const auto breite = [](const TTorFeld* a, const TTorFeld* b) {
+        return std::clamp(std::max(a->noetigeBreite(), b->noetigeBreite()), 40, 145);
+    };
+    const int links = breite(EHalbzeit1, EGesamt1);
+    const int rechts = breite(EHalbzeit2, EGesamt2);
+    for (auto [feld1, doppelpunkt, feld2] : {std::tuple{EHalbzeit1, LDoppelpunktHalbzeit, EHalbzeit2},
+                                             std::tuple{EGesamt1, LDoppelpunktEndstand, EGesamt2}}) {
+        feld1->resize(links, feld1->height());
+        doppelpunkt->move(feld1->x() + links + 12, doppelpunkt->y());
+        feld2->setGeometry(feld1->x() + links + 28, feld2->y(), rechts, feld2->height());
+    }
 }
 
 void TFormErgebnisse::SetzeMenu()

@@ -20,6 +20,8 @@ public:
     explicit TTorFeld(QWidget* parent);
     void zeige(const QString& gespeichert);
     const QString& gespeichert() const { return GespeicherterText; }
+    // Width that shows the text whole.
+    int noetigeBreite() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -46,6 +48,8 @@ public:
     QLabel* LEndstand;
     TTorFeld* EGesamt1;
     TTorFeld* EGesamt2;
+    QLabel* LDoppelpunktHalbzeit;
+    QLabel* LDoppelpunktEndstand;
     QCheckBox* CBNichtanwesend1;
     QCheckBox* CBNichtanwesend2;
     QLabel* LSpielleiter;
@@ -72,6 +76,9 @@ public:
     // Shows the current match of the navigation list.
     void Aktivieren();
     void SetzeMenu();
+    // Widens a goal column for a stored count longer than two digits; the colon and the second
+    // column move along.
+    void TorSpalten();
     // Checks and saves the shown match; true when saved.
     bool ErgebnisEintragen();
     // Both absent boxes follow the one released; ticked boxes lock the final score at "*".
