@@ -273,7 +273,7 @@ void TFormErgebnisse::Aktivieren()
 
 void TFormErgebnisse::TorSpalten()
 {
-    // Made for two digits; ten characters (the columns' length) still end before the arrows.
+    // Made for two digits; at most as wide as keeps the second column clear of the arrows.
     const auto breite = [](const TTorFeld* a, const TTorFeld* b) {
         return std::clamp(std::max(a->noetigeBreite(), b->noetigeBreite()), 40, 145);
     };
