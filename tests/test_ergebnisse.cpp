@@ -3,6 +3,7 @@
 // every saved result.
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -66,6 +67,15 @@ protected:
         return db.scalar(QStringLiteral("select SPIEL_ID from SPIELE where REIHENFOLGE = :n"), {{QStringLiteral("n"), QString::number(nr)}});
     }
     QString ergebnis(int nr) { return db.rows(kErgebnis, {{QStringLiteral("n"), QString::number(nr)}}).value(0); }
+    // The four goal columns as the dialog wrote them, "HALBZEITTORE1|HALBZEITTORE2|TORE1|TORE2".
+    QString tore(int nr) { return ergebnis(nr).section(QLatin1Char('|'), 0, 3); }
+    void speichereTore(int nr, const QStringList& tore)
+    {
+        db.exec(QStringLiteral("update SPIELE set HALBZEITTORE1 = :h1, HALBZEITTORE2 = :h2, TORE1 = :t1, TORE2 = :t2 "
+                               "where REIHENFOLGE = :n"),
+                {{"h1", tore.value(0)}, {"h2", tore.value(1)}, {"t1", tore.value(2)}, {"t2", tore.value(3)},
+                 {"n", QString::number(nr)}});
+    }
     QString person(const char* name) { return db.scalar(QStringLiteral("select PERSON_ID from PERSON where NAME = :n"), {{"n", name}}); }
 
     // The dialog as the main window opens it, for the match with the given number.
@@ -78,6 +88,29 @@ protected:
         return d;
     }
     std::unique_ptr<TFormErgebnisse> zeige(int nr) { return zeige(spielId(nr)); }
+
+    static QString gezeigt(const TFormErgebnisse& d)
+    {
+        return QStringList{d.EHalbzeit1->text(), d.EHalbzeit2->text(), d.EGesamt1->text(), d.EGesamt2->text()}.join('|');
+    }
+    // Whether each goal field shows its whole text, not a part scrolled into view.
+    static void ganzZuSehen(TFormErgebnisse& d)
+    {
+        for (QLineEdit* e : {d.EHalbzeit1, d.EHalbzeit2, d.EGesamt1, d.EGesamt2}) {
+            e->grab(); // lays the text out as painting does
+            const QRect r = e->contentsRect();
+            EXPECT_EQ(e->cursorPositionAt(QPoint(r.left(), r.center().y())), 0) << e->objectName().toStdString();
+            EXPECT_EQ(e->cursorPositionAt(QPoint(r.right(), r.center().y())), e->text().size())
+                << e->objectName().toStdString();
+        }
+    }
+    // Keys as the operator presses them in a field.
+    static void tasten(QLineEdit* feld, Qt::Key taste, int mal = 1)
+    {
+        for (int i = 0; i < mal; ++i)
+            QTest::keyClick(feld, taste);
+    }
+    static void alles(QLineEdit* feld) { QTest::keyClick(feld, Qt::Key_A, Qt::ControlModifier); }
 
     static void eingeben(TFormErgebnisse& d, const QString& t1, const QString& t2)
     {
@@ -271,6 +304,109 @@ TEST_F(Ergebnisse, EachMatchShowsTheFinalScoreLockedOnlyByItsOwnAbsentFlags)
     d->SBHoch->click();
     EXPECT_EQ(ergebnis(3), "||1|0|j|0|0|0|0");
     EXPECT_FALSE(d->EGesamt2->isEnabled());
+}
+
+// A stored count longer than two digits (the console counts on past 99 up to 2147483647, and the
+// import takes counts up to that) is shown whole and saved unchanged; what the operator types stays
+// at two digits, and digits can be deleted from a stored count.
+TEST_F(Ergebnisse, StoredGoalCountsAreShownWholeAndKeptWhileTypingStaysAtTwoDigits)
+{
+    struct Case {
+        const char* was;
+        QStringList gespeichert; // HALBZEITTORE1, HALBZEITTORE2, TORE1, TORE2 of match 3
+        std::function<void(TFormErgebnisse&)> tun;
+        const char* danach; // the same columns afterwards
+    };
+    const Case cases[] = {
+        {"OK", {"", "", "150", "2"}, [](TFormErgebnisse& d) { d.BitBtnOK->click(); }, "||150|2"},
+        {"down arrow, then Abbrechen",
+         {"", "", "2147483647", "2147483647"},
+         [](TFormErgebnisse& d) {
+             d.SBDown->click();
+             d.BitBtnAbbrechen->click();
+         },
+         "||2147483647|2147483647"},
+        {"through every field with Tab, Return in the last",
+         {"100", "100", "100", "100"},
+         [](TFormErgebnisse& d) {
+             for (QLineEdit* e : {d.EHalbzeit1, d.EHalbzeit2, d.EGesamt1, d.EGesamt2})
+                 EXPECT_TRUE(e->hasAcceptableInput()) << e->objectName().toStdString();
+             d.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+             for (QLineEdit* e : {d.EHalbzeit1, d.EHalbzeit2, d.EGesamt1})
+                 tasten(e, Qt::Key_Tab);
+             EXPECT_EQ(d.focusWidget(), d.EGesamt2);
+             tasten(d.EGesamt2, Qt::Key_Return);
+         },
+         "100|100|100|100"},
+        {"cleared and typed anew",
+         {"", "2147483647", "150", "2147483647"},
+         [](TFormErgebnisse& d) {
+             alles(d.EGesamt2);
+             QTest::keyClicks(d.EGesamt2, QStringLiteral("345"));
+             tasten(d.EGesamt1, Qt::Key_End);
+             tasten(d.EGesamt1, Qt::Key_Backspace, 3);
+             QTest::keyClicks(d.EGesamt1, QStringLiteral("7"));
+             tasten(d.EHalbzeit2, Qt::Key_Backspace, 10);
+             QTest::keyClicks(d.EHalbzeit2, QStringLiteral("123"));
+             d.BitBtnOK->click();
+         },
+         "|12|7|34"},
+        {"digits deleted, none typed into a long count",
+         {"100", "", "2147483647", "2"},
+         [](TFormErgebnisse& d) {
+             tasten(d.EHalbzeit1, Qt::Key_End);
+             QTest::keyClicks(d.EHalbzeit1, QStringLiteral("0"));
+             EXPECT_EQ(d.EHalbzeit1->text(), "100");
+             tasten(d.EGesamt1, Qt::Key_End);
+             tasten(d.EGesamt1, Qt::Key_Backspace);
+             EXPECT_EQ(d.EGesamt1->text(), "214748364");
+             QTest::keyClicks(d.EGesamt1, QStringLiteral("5x"));
+             EXPECT_EQ(d.EGesamt1->text(), "214748364");
+             tasten(d.EGesamt1, Qt::Key_Home);
+             tasten(d.EGesamt1, Qt::Key_Delete, 7);
+             EXPECT_EQ(d.EGesamt1->text(), "64");
+             QTest::keyClicks(d.EGesamt1, QStringLiteral("1"));
+             d.BitBtnOK->click();
+         },
+         "100||64|2"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.was);
+        keineErgebnisse();
+        speichereTore(3, k.gespeichert);
+        auto d = zeige(3);
+        EXPECT_EQ(gezeigt(*d), k.gespeichert.join('|'));
+        ganzZuSehen(*d);
+        k.tun(*d);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(tore(3), QString::fromLatin1(k.danach));
+    }
+}
+
+// Each match the arrows show keeps its own stored counts: a long one after a short one is shown
+// whole, and typing in a short one stays at two digits after a long one.
+TEST_F(Ergebnisse, TheArrowsShowEachMatchWithItsOwnStoredCounts)
+{
+    speichereTore(3, {"", "", "2147483647", "150"});
+    speichereTore(4, {"", "", "3", "1"});
+    auto d = zeige(3);
+    d->SBDown->click();
+    ASSERT_EQ(d->windowTitle(), "Ergebnisse   Spiel Nr.:   4");
+    EXPECT_EQ(gezeigt(*d), "||3|1");
+    // Digits that the count shown before held, in its order.
+    alles(d->EGesamt1);
+    QTest::keyClicks(d->EGesamt1, QStringLiteral("474"));
+    tasten(d->EGesamt2, Qt::Key_End);
+    QTest::keyClicks(d->EGesamt2, QStringLiteral("50"));
+    EXPECT_EQ(gezeigt(*d), "||47|15");
+    ganzZuSehen(*d);
+    d->SBHoch->click();
+    EXPECT_EQ(tore(4), "||47|15");
+    EXPECT_EQ(gezeigt(*d), "||2147483647|150");
+    ganzZuSehen(*d);
+    d->BitBtnOK->click();
+    EXPECT_EQ(tore(3), "||2147483647|150");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Datei.h"
 #include "DialogRecorder.h"
 #include "FifoTrap.h"
+#include "FormErgebnisse.h"
 #include "FormWettbewerbImport.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -206,6 +207,29 @@ TEST_F(Exchange, PlayedCompetitionSurvivesExportImportExport)
     EXPECT_EQ(b.filter(QStringLiteral("/Spiel/Gespielt=")), QStringList(6, QStringLiteral("/VelmarWettbewerb/Spiele/Spiel/Gespielt=N")));
 }
 
+// The results file of a match played to the most goals a side can have is taken by the import, and
+// the result entry shows the match with them.
+TEST_F(Exchange, AResultsFileOfAMatchPlayedToTheGoalLimitImports)
+{
+    TestInstallation::instance().isqlFile(QStringLiteral("sample.sql"));
+    c.exec(QStringLiteral("update SPIELE set TORE1 = '2147483647', TORE2 = '2147483647', GESPIELT = 'j' where REIHENFOLGE = 2"));
+    const QString pfad = dir.filePath(QStringLiteral("ergebnisse.xml"));
+    exportiere(pfad, QStringLiteral("Jürgen"));
+    ASSERT_TRUE(gueltig(pfad));
+
+    leereLokaleWettbewerbsdaten();
+    EXPECT_EQ(importiere(lies(pfad)), QStringList{kImportiert});
+    EXPECT_EQ(c.scalar(QStringLiteral("select TORE1 || ':' || TORE2 from SPIELE where REIHENFOLGE = 2")),
+              QStringLiteral("2147483647:2147483647"));
+    TFormErgebnisse d;
+    d.Wettbew = c.scalar(QStringLiteral("select ID from WETTBEWERB"));
+    d.Spiel = c.scalar(QStringLiteral("select SPIEL_ID from SPIELE where REIHENFOLGE = 2"));
+    d.show();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Ergebnisse   Spiel Nr.:   2"));
+    EXPECT_EQ(d.EGesamt1->text() + ':' + d.EGesamt2->text(), QStringLiteral("2147483647:2147483647"));
+    d.BitBtnAbbrechen->click();
+}
+
 TEST_F(Exchange, TheTryOutFileImportsAsATournamentAndValidates)
 {
     const QString pfad = dir.filePath(QStringLiteral("probe.xml"));
@@ -346,11 +370,10 @@ TEST_F(Exchange, ATeamTwiceOrMatchValuesTheConsoleRefusesAreRefusedBeforeAnythin
          vorne + QStringLiteral("Spiel 3: Tore1 enthält '-2' statt einer Toranzahl.")},
         {"<Tore2/>", "<Tore2>2147483648</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält '2147483648' statt einer Toranzahl.")},
         {"<Tore2/>", "<Tore2>x</Tore2>", vorne + QStringLiteral("Spiel 1: Tore2 enthält 'x' statt einer Toranzahl.")},
-        // The console could not count one more goal on from these.
-        {"<Tore1/>", "<Tore1>+2147483647</Tore1>", vorne + QStringLiteral("Spiel 1: Tore1 enthält '+2147483647' statt einer Toranzahl von 0 bis 2147483646.")},
-        {"<Tore2/>", "<Tore2> 2147483647\n</Tore2>",
-         vorne + QStringLiteral("Spiel 1: Tore2 enthält ' 2147483647\n' statt einer Toranzahl von 0 bis 2147483646.")},
-        // At the limits of the console's rule.
+        // At the limits of the console's rule; from the most goals a side can have, the console
+        // counts no further goal for that side, as after playing to it.
+        {"<Tore1/>", "<Tore1>+2147483647</Tore1>", {}},
+        {"<Tore2/>", "<Tore2> 2147483647\n</Tore2>", {}},
         {"<Verletzungszeit>1</Verletzungszeit>", "<Verletzungszeit>60000</Verletzungszeit>", {}},
         {"<Pausenzeit>2</Pausenzeit>", "<Pausenzeit>0</Pausenzeit>", {}},
         {"<Tore1/>\n      <Tore2/>", "<Tore1>+2147483646</Tore1>\n      <Tore2>*</Tore2>", {}},
@@ -564,7 +587,7 @@ TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
         {"<Spiel>", "Tore2", "*"},
         {"<Spielname>Spiel 2</Spielname>", "Reihenfolge", ""},
         {"<Spielname>Spiel 2</Spielname>", "Tore1", "+3"},
-        {"<Spielname>Spiel 2</Spielname>", "Tore2", "2147483646"},
+        {"<Spielname>Spiel 2</Spielname>", "Tore2", "2147483647"},
         {"<Spielname>Spiel 3</Spielname>", "Reihenfolge", " +7 "},
         // Read by no part of the import: the export writes its own.
         {"<Spielname>Spiel 4</Spielname>", "Gespielt", "x"},
@@ -579,7 +602,7 @@ TEST_F(Exchange, AFileAtTheEdgesOfTheValueSetsImportsAndItsResultsFileValidates)
     EXPECT_EQ(importiere(datei), QStringList{QStringLiteral("Wettbewerb Importieren - Meldung | Spieltag wurde erfolgreich importiert !")});
     EXPECT_EQ(c.rows(QStringLiteral("select coalesce(REIHENFOLGE, 'leer') || '|' || TORE1 || '|' || TORE2 from SPIELE "
                                     "where SPIELNAME in ('Spiel 1', 'Spiel 2', 'Spiel 3') order by SPIELNAME")),
-              (QStringList{"-2147483648|0|*", "leer|3|2147483646", "7||"}))
+              (QStringList{"-2147483648|0|*", "leer|3|2147483647", "7||"}))
         << "numbers stored in plain form";
     EXPECT_EQ(c.scalar(QStringLiteral("select coalesce(ART, 'NULL') || '|' || VERLETZUNGSZEIT || '|' || PAUSENZEIT || '|' || "
                                       "coalesce(SPIELZEIT, 'NULL') from WETTBEWERB")),

@@ -316,13 +316,10 @@ void TFormWettbewerbImport::pruefeWerte(const xml::Node& wurzel)
         const QString ort = nummer ? QStringLiteral("Spiel %1: ").arg(reihenfolge)
                                    : QStringLiteral("Spiel an %1. Stelle der Datei: ").arg(stelle);
         pruefeWertebereiche(wd::Spiel, m, ort);
-        // The console must be able to count on from the goals the file brings.
-        for (const QString& element : {QStringLiteral("Tore1"), QStringLiteral("Tore2")}) {
+        // The console must be able to count the goals the file brings.
+        for (const QString& element : {QStringLiteral("Tore1"), QStringLiteral("Tore2")})
             if (const QString fehler = spielwerte::ungueltigeTore(element, wd::wert(m, element)); !fehler.isEmpty())
                 abgelehnt(ort + fehler);
-            if (const QString fehler = spielwerte::keinWeiteresTor(element, wd::wert(m, element)); !fehler.isEmpty())
-                abgelehnt(ort + fehler);
-        }
         pruefeSpalten(&wd::Spiel, m, ort);
     }
     for (const xml::Node& k : wd::kind(wurzel, QStringLiteral("Kommissaere")).elements())

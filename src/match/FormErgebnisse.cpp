@@ -2,8 +2,13 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QValidator>
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "Anwendungsfehler.h"
 #include "DMQuendal.h"
@@ -39,15 +44,37 @@ protected:
     }
 };
 
-QLineEdit* torFeld(QWidget* parent, const char* name, QRect geo)
+// Takes what the operator types, up to two digits, and what is left of the stored text when
+// characters are deleted from it (the stored text itself, a long count or the "*" of absent teams,
+// included).
+class TToreValidator final : public QValidator {
+public:
+    explicit TToreValidator(TTorFeld* feld) : QValidator(feld), Feld(feld) {}
+
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression getippt(QRegularExpression::anchoredPattern(QStringLiteral("\\d{0,2}")));
+        return getippt.match(input).hasMatch() || ausGespeichert(input) ? Acceptable : Invalid;
+    }
+
+private:
+    bool ausGespeichert(const QString& input) const
+    {
+        qsizetype i = 0;
+        for (const QChar c : Feld->gespeichert())
+            if (i < input.size() && input[i] == c)
+                ++i;
+        return i == input.size();
+    }
+    const TTorFeld* Feld;
+};
+
+TTorFeld* torFeld(QWidget* parent, const char* name, QRect geo)
 {
-    auto* e = new QLineEdit(parent);
+    auto* e = new TTorFeld(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(geo);
-    e->setMaxLength(2);
     e->setAlignment(Qt::AlignCenter);
-    // Typing takes digits only; the stored "*" of absent teams is shown as it is.
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), e));
     return e;
 }
 
@@ -59,6 +86,40 @@ QLabel* label(QWidget* parent, const QString& text, QRect geo)
 }
 
 } // namespace
+
+TTorFeld::TTorFeld(QWidget* parent) : QLineEdit(parent) { setValidator(new TToreValidator(this)); }
+
+void TTorFeld::zeige(const QString& gespeichert)
+{
+    // Before the text, so that the field takes it as acceptable input from the start.
+    GespeicherterText = gespeichert;
+    setText(gespeichert);
+}
+
+int TTorFeld::noetigeBreite() const
+{
+    // As QLineEdit sizes itself: two pixels of margin a side inside the frame, one for the cursor.
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QMargins rand = textMargins();
+    const QSize inhalt(fontMetrics().horizontalAdvance(text()) + 2 * 2 + 1 + rand.left() + rand.right(),
+                       fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, inhalt, this).width();
+}
+
+void TTorFeld::keyPressEvent(QKeyEvent* e)
+{
+    // Typing never makes a text longer than two characters. The validator alone would let a key
+    // through whose text deleting could have left too, as "1" typed before "64" of "2147483647".
+    const QString getippt = e->text();
+    const bool befehl = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!befehl && !getippt.isEmpty() && getippt.front().isPrint() &&
+        text().size() - selectedText().size() + getippt.size() > 2) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
 
 void SendeLiveStand(QWidget* owner, const QString& Wettbew)
 {
@@ -85,11 +146,11 @@ TFormErgebnisse::TFormErgebnisse(QWidget* owner) : QDialog(owner)
 
     LHalbzeit = label(this, QStringLiteral("Halbzeitstand:"), {48, 64, 140, 21});
     EHalbzeit1 = torFeld(this, "EHalbzeit1", {200, 62, 40, 23});
-    label(this, QStringLiteral(":"), {252, 64, 8, 21});
+    LDoppelpunktHalbzeit = label(this, QStringLiteral(":"), {252, 64, 8, 21});
     EHalbzeit2 = torFeld(this, "EHalbzeit2", {268, 62, 40, 23});
     LEndstand = label(this, QStringLiteral("Endstand:"), {48, 104, 140, 21});
     EGesamt1 = torFeld(this, "EGesamt1", {200, 102, 40, 23});
-    label(this, QStringLiteral(":"), {252, 104, 8, 21});
+    LDoppelpunktEndstand = label(this, QStringLiteral(":"), {252, 104, 8, 21});
     EGesamt2 = torFeld(this, "EGesamt2", {268, 102, 40, 23});
 
     auto* box1 = new TNichtanwesendBox(QStringLiteral("Nichtanwesend"), this);
@@ -188,10 +249,11 @@ void TFormErgebnisse::Aktivieren()
     IBQSpiel->reread({{QStringLiteral("Spiel"), Spiel}});
     StSpielmannschaften->setText(QStringLiteral("Spielpaarung:   ") + IBQSpiel->Field(QStringLiteral("MANNSCHAFT1")) +
                                  QStringLiteral("   -   ") + IBQSpiel->Field(QStringLiteral("MANNSCHAFT2")));
-    EHalbzeit1->setText(IBQSpiel->Field(QStringLiteral("HALBZEITTORE1")));
-    EHalbzeit2->setText(IBQSpiel->Field(QStringLiteral("HALBZEITTORE2")));
-    EGesamt1->setText(IBQSpiel->Field(QStringLiteral("TORE1")));
-    EGesamt2->setText(IBQSpiel->Field(QStringLiteral("TORE2")));
+    EHalbzeit1->zeige(IBQSpiel->Field(QStringLiteral("HALBZEITTORE1")));
+    EHalbzeit2->zeige(IBQSpiel->Field(QStringLiteral("HALBZEITTORE2")));
+    EGesamt1->zeige(IBQSpiel->Field(QStringLiteral("TORE1")));
+    EGesamt2->zeige(IBQSpiel->Field(QStringLiteral("TORE2")));
+    TorSpalten();
     CBNichtanwesend1->setChecked(IBQSpiel->Field(QStringLiteral("NICHTANWESEND1")) == QLatin1String("1"));
     CBNichtanwesend2->setChecked(IBQSpiel->Field(QStringLiteral("NICHTANWESEND2")) == QLatin1String("1"));
     // The final score is locked by this match's own absent flags, not by those of the match before.
@@ -207,6 +269,22 @@ void TFormErgebnisse::Aktivieren()
     EHalbzeit1->setFocus();
     setWindowTitle(QStringLiteral("Ergebnisse   Spiel Nr.:   ") + IBQSpiele->Field(QStringLiteral("REIHENFOLGE")));
     SetzeMenu();
+}
+
+void TFormErgebnisse::TorSpalten()
+{
+    // Made for two digits; at most as wide as keeps the second column clear of the arrows.
+    const auto breite = [](const TTorFeld* a, const TTorFeld* b) {
+        return std::clamp(std::max(a->noetigeBreite(), b->noetigeBreite()), 40, 145);
+    };
+    const int links = breite(EHalbzeit1, EGesamt1);
+    const int rechts = breite(EHalbzeit2, EGesamt2);
+    for (auto [feld1, doppelpunkt, feld2] : {std::tuple{EHalbzeit1, LDoppelpunktHalbzeit, EHalbzeit2},
+                                             std::tuple{EGesamt1, LDoppelpunktEndstand, EGesamt2}}) {
+        feld1->resize(links, feld1->height());
+        doppelpunkt->move(feld1->x() + links + 12, doppelpunkt->y());
+        feld2->setGeometry(feld1->x() + links + 28, feld2->y(), rechts, feld2->height());
+    }
 }
 
 void TFormErgebnisse::SetzeMenu()

@@ -12,6 +12,24 @@
 #include "DBLookupComboBox.h"
 #include "IBQuery.h"
 
+// Goal field: typing takes up to two digits, while the stored text of the shown match is shown whole
+// (the console counts on past 99) and kept until the operator changes it; digits can be deleted
+// from it.
+class TTorFeld final : public QLineEdit {
+public:
+    explicit TTorFeld(QWidget* parent);
+    void zeige(const QString& gespeichert);
+    const QString& gespeichert() const { return GespeicherterText; }
+    // Width that shows the text whole.
+    int noetigeBreite() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString GespeicherterText;
+};
+
 class TFormErgebnisse : public QDialog {
     Q_OBJECT
 public:
@@ -25,11 +43,13 @@ public:
 
     QLabel* StSpielmannschaften;
     QLabel* LHalbzeit;
-    QLineEdit* EHalbzeit1;
-    QLineEdit* EHalbzeit2;
+    TTorFeld* EHalbzeit1;
+    TTorFeld* EHalbzeit2;
     QLabel* LEndstand;
-    QLineEdit* EGesamt1;
-    QLineEdit* EGesamt2;
+    TTorFeld* EGesamt1;
+    TTorFeld* EGesamt2;
+    QLabel* LDoppelpunktHalbzeit;
+    QLabel* LDoppelpunktEndstand;
     QCheckBox* CBNichtanwesend1;
     QCheckBox* CBNichtanwesend2;
     QLabel* LSpielleiter;
@@ -56,6 +76,9 @@ public:
     // Shows the current match of the navigation list.
     void Aktivieren();
     void SetzeMenu();
+    // Widens a goal column for a stored count longer than two digits; the colon and the second
+    // column move along.
+    void TorSpalten();
     // Checks and saves the shown match; true when saved.
     bool ErgebnisEintragen();
     // Both absent boxes follow the one released; ticked boxes lock the final score at "*".

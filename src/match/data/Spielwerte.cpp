@@ -15,15 +15,6 @@ QString ungueltigeTore(const QString& spalte, const QString& text)
     return QStringLiteral("%1 enthält '%2' statt einer Toranzahl.").arg(spalte, text);
 }
 
-QString keinWeiteresTor(const QString& spalte, const QString& text)
-{
-    if (!ungueltigeTore(spalte, text).isEmpty() || text.isEmpty() || text == QLatin1String("*"))
-        return {};
-    if (text.trimmed().toLongLong() < MaxTore)
-        return {};
-    return QStringLiteral("%1 enthält '%2' statt einer Toranzahl von 0 bis %3.").arg(spalte, text).arg(MaxTore - 1);
-}
-
 QString ungueltigeMinuten(const QString& spalte, const QString& text)
 {
     if (text.isEmpty())

@@ -11,15 +11,13 @@ namespace spielwerte {
 constexpr qint64 MaxMinuten = 60000;
 
 // Most goals one side can have: the console counts in 32 bits and the scoreboard row's goal columns
-// are integers; the match's goal columns (ten characters) hold it too. A goal beyond it is not counted.
+// are integers; the match's goal columns (ten characters) hold it too. A goal beyond it is not
+// counted: a match stored with it, by the console or an import, opens as one played to it.
 constexpr qint32 MaxTore = std::numeric_limits<qint32>::max();
 
 // Why a goal text cannot be counted, as "<column> enthält '<text>' statt einer Toranzahl."; empty
 // when it can. Empty and "*" (both teams absent) count as no goals.
 QString ungueltigeTore(const QString& spalte, const QString& text);
-// Why a goal text that can be counted leaves no room for one more goal (a count of MaxTore), as
-// "<column> enthält '<text>' statt einer Toranzahl von 0 bis <MaxTore - 1>."; empty otherwise.
-QString keinWeiteresTor(const QString& spalte, const QString& text);
 // Why a number of minutes cannot be counted down, as "<column> <text> liegt nicht zwischen 0 und
 // ... Minuten."; empty when it can. Empty counts as none.
 QString ungueltigeMinuten(const QString& spalte, const QString& text);
