@@ -129,15 +129,16 @@ for prog in sorvane quendal; do
 done
 for i in "${!names[@]}"; do mv -f "${temps[$i]}" "$inst/${names[$i]}"; done
 
-# A root is made once it has its configuration and security database; one that an init of older
-# scripts left half-made (a failure) is made anew, on its port, its server (no login possible) stopped.
-if [ ! -f "$root/firebird.conf" ] || [ ! -f "$root/security3.fdb" ]; then
-  port="${want:-3051}"
+# A root is made once it has its security database and a configuration that names it. One that an
+# init of older scripts left half-made is made anew, as is the root of a copy (cp -a), whose
+# configuration names the original's security database; both keep their port (a move comes below).
+if [ ! -f "$root/security3.fdb" ] || ! grep -qxF "SecurityDatabase = $root/security3.fdb" "$root/firebird.conf" 2>/dev/null; then
   if [ -f "$root/firebird.conf" ]; then
-    port="${want:-$(port_of "$root")}"
-    ! bash "$fbserver" running "$root" || bash "$fbserver" stop "$root" 8<&-
+    port=$(port_of "$root")
+  else
+    port="${want:-3051}"
+    refuse_if_taken "$port"
   fi
-  refuse_if_taken "$port"
   step="preparing the database server in $root"
   bash "$fbserver" init "$root" "$port"
 fi
