@@ -388,21 +388,22 @@ TEST_F(Einrichtung, TheMessageForATakenPortNamesAFreePort)
     EXPECT_TRUE(frei.listen(QHostAddress::LocalHost, quint16(vorschlag))) << "port " << vorschlag << " is taken";
 }
 
-// An init that fails (here: no room for another file, when the programs are in place) says which
-// step failed, leaves no firebird.conf and no server, and the next setup, with room again, succeeds.
+// An init that fails (here: no room for another file once the programs and the server's
+// configuration are in place) says which step failed, leaves no firebird.conf and no server, and the
+// next setup, with room again, succeeds.
 TEST_F(Einrichtung, AFailedInitLeavesNothingThatBreaksTheNextSetup)
 {
     const qint64 mib = (QFileInfo(QStringLiteral(QUENDAL_SOURCE_DIR "/build/src/display/sorvane")).size() +
                         QFileInfo(QStringLiteral(QUENDAL_SOURCE_DIR "/build/src/match/quendal")).size()) / (1024 * 1024) + 64;
     if (!kleinerDatentraeger(mib, 128))
         GTEST_SKIP() << "no file system can be mounted here";
-    // Room for the settings and the two programs (each written beside its place, and stripped
-    // there), not for the server's root.
+    // Room for the settings, the two programs (each written beside its place, and stripped there)
+    // and the server's configuration, not for its security database.
     const auto freieInodes = [this] {
         struct statvfs st {};
         return ::statvfs(QFile::encodeName(inst()).constData(), &st) == 0 ? qint64(st.f_favail) : -1;
     };
-    const qint64 lassen = 7;
+    const qint64 lassen = 13;
     for (int i = 0; freieInodes() > lassen; ++i) {
         QFile f(inst() + QStringLiteral("/fueller-%1").arg(i));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
