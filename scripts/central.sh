@@ -13,6 +13,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/.." && pwd)"
+. "$here/sql.sh"
 code_probe="PROBE-2026"
 name_probe="Kreispokal Radball Kelbach 2026"
 
@@ -21,17 +22,17 @@ isql_as() { # ROOT DBFILE, script on stdin
 }
 
 # INI SECTION KEY VALUE: sets the key in its section (the section is added when missing). The
-# value may be a password: it reaches awk in the environment, not on its command line.
+# value may be a password: it reaches awk in the environment, not on its command line. The file is
+# written beside and renamed: one cut off by a full disk would lose the database password.
 ini_set() {
-  local tmp; tmp=$(mktemp)
+  local tmp; tmp=$(mktemp "$(dirname "$1")/.quendal.ini.XXXXXX")
   INI_WERT="$4" awk -v sec="[$2]" -v key="$3" '
     BEGIN { val = ENVIRON["INI_WERT"] }
     /^\[/ { if (insec && !done) { print key "=" val; done = 1 } insec = ($0 == sec); if (insec) found = 1; print; next }
     insec && index($0, key "=") == 1 { if (!done) print key "=" val; done = 1; next }
     { print }
     END { if (!found) { print ""; print sec } if (!done) print key "=" val }
-  ' "$1" > "$tmp"
-  cat "$tmp" > "$1"; rm -f "$tmp"
+  ' "$1" > "$tmp" && mv -f "$tmp" "$1" || { rm -f "$tmp"; return 1; }
 }
 ini_get() { # INI SECTION KEY
   awk -v sec="[$2]" -v key="$3" '/^\[/ { insec = ($0 == sec); next } insec && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"
@@ -49,8 +50,8 @@ if [ "$cmd" = ergebnis ]; then
   out=$(mktemp); trap 'rm -f "$out"' EXIT
   # The row the upload writes, chosen as the programs choose it: the first match-day row of exactly
   # that code that has not expired.
-  printf "set list on;\nset blob all;\nselect XMLDATEIERGEBNIS from WETTBEWERBEXTERN\n  where TOKEN = '%s' and ART = 'Spieltag' and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0')\n  order by WETTBEWERBEXTERN_ID rows 1;\n" \
-    "${code//\'/\'\'}" | FIREBIRD="$inst/firebird/client" isql-fb -q -bail "$host:$pfad" > "$out"
+  printf "set list on;\nset blob all;\nselect XMLDATEIERGEBNIS from WETTBEWERBEXTERN\n  where TOKEN = %s and ART = 'Spieltag' and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0')\n  order by WETTBEWERBEXTERN_ID rows 1;\n" \
+    "$(sql_literal "$code")" | FIREBIRD="$inst/firebird/client" isql-fb -q -bail "$host:$pfad" > "$out"
   # The list form: an empty line, the column's name with the blob's id (or <null>), the content,
   # and three line ends of isql's own (also after content that ends without one).
   if [ ! -s "$out" ]; then echo "no competition under the code $code in $host:$pfad" >&2; exit 1; fi
@@ -66,7 +67,7 @@ createdb)
   [ -e "$db" ] && exit 0
   version=$(sed -n 's/^project(Quendal VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
   {
-    printf "create database '%s' user 'SYSDBA' password '%s' page_size 8192;\ncommit;\n" "$db" "$ISC_PASSWORD"
+    printf "create database %s user 'SYSDBA' password %s page_size 8192;\ncommit;\n" "$(sql_literal "$db")" "$(sql_literal "$ISC_PASSWORD")"
     cat "$top/db/central.sql"
     printf "insert into SOFTWAREVERSION (APPLICATION, VERSION, DATENBANK) values ('quendal', '%s', '%s');\ncommit;\n" \
       "$version" "${version%.*}"
@@ -75,14 +76,13 @@ createdb)
 offer)
   root=$(cd "$1" && pwd) db=$2 code=$3 name=$4 file=$5
   [ -f "$file" ] || { echo "offer: $file is no file" >&2; exit 2; }
-  sqlname=${name//\'/\'\'}; sqlcode=${code//\'/\'\'}
   # The blob holds the file byte for byte (whatever its encoding, its line ends, NUL bytes): it goes
   # as hexadecimal literals of 16000 bytes each, appended to the row just inserted, and never
   # through shell text.
   {
     printf "set term ^ ;\nexecute block as declare variable id integer;\nbegin\n"
     printf "  insert into WETTBEWERBEXTERN (NUMMER, TOKEN, ART, WETTBEWERBSNAME, APILINK, XMLDATEI, TOKENABGELAUFEN)\n"
-    printf "    values (1, '%s', 'Spieltag', '%s', '', '', '0') returning WETTBEWERBEXTERN_ID into :id;\n" "$sqlcode" "$sqlname"
+    printf "    values (1, %s, 'Spieltag', %s, '', '', '0') returning WETTBEWERBEXTERN_ID into :id;\n" "$(sql_literal "$code")" "$(sql_literal "$name")"
     printf "  rdb\$set_context('USER_SESSION', 'ANGEBOT', :id);\nend^\nset term ; ^\n"
     od -An -v -tx1 "$file" | tr -d ' \n' | fold -w 32000 | while read -r hex || [ -n "$hex" ]; do
       printf "update WETTBEWERBEXTERN set XMLDATEI = XMLDATEI || x'%s'\n  where WETTBEWERBEXTERN_ID = rdb\$get_context('USER_SESSION', 'ANGEBOT');\n" "$hex"
@@ -98,9 +98,12 @@ install)
     db="$inst/VELMAREXTERN.GDB"
     if [ ! -e "$db" ]; then
       bash "$0" createdb "$root" "$db"
-      # Made by the setup: the repair after a crash of the installation's server checks it.
-      if [ "$(dirname "$root")" = "$inst" ]; then bash "$here/fbserver.sh" owndb "$root" "$db"; fi
-      bash "$0" offer "$root" "$db" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"
+      # Made by the setup: the repair after a crash of the installation's server checks it. One
+      # left without its competition (a full disk) would be taken for whole by the next setup.
+      if ! { { [ "$(dirname "$root")" != "$inst" ] || bash "$here/fbserver.sh" owndb "$root" "$db"; } &&
+        bash "$0" offer "$root" "$db" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"; }; then
+        rm -f "$db"; exit 1
+      fi
     fi
     ini_set "$ini" Zentral Host 127.0.0.1
     ini_set "$ini" Zentral Pfad "$db"

@@ -25,6 +25,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dbdir="$(cd "$here/../db" && pwd)"
 . "$here/port.sh"
+. "$here/sql.sh"
 
 # The server package's library folder (intl, plugins, messages), wherever this architecture puts it.
 fblib() {
@@ -211,8 +212,25 @@ init)
   root=$1 port=$2
   need_password
   FBLIB=$(fblib)
+  # An init that fails (a full disk, say) takes back what it made: the root, or else the security
+  # database and firebird.conf. The setup takes a root with both for made, and never starts a server
+  # from a half-made one; the next init starts afresh.
+  case $root in /*) ;; *) root=$PWD/$root ;; esac
+  made_root=; [ -e "$root" ] || made_root=1
+  made_conf=; [ -e "$root/firebird.conf" ] || made_conf=1
+  made_sec=
+  init_failed() {
+    if [ -n "$made_root" ]; then
+      case $root in /?*) rm -rf -- "$root" ;; esac
+    else
+      [ -z "$made_sec" ] || rm -f "$root/security3.fdb"
+      [ -z "$made_conf" ] || rm -f "$root/firebird.conf"
+    fi
+  }
+  trap init_failed EXIT
   mkdir -p "$root/lock" "$root/tmp" "$root/client"
   root=$(cd "$root" && pwd)
+  # The embedded isql below takes the security database from here: without it, the system's own.
   cat > "$root/firebird.conf" <<CONF
 ServerMode = Super
 RemoteServicePort = $port
@@ -232,9 +250,12 @@ CONF
   [ -e "$root/firebird.msg" ] || ln -sfn "$FBLIB/firebird.msg" "$root/firebird.msg"
   [ -e "$root/plugins" ] || ln -sfn "$FBLIB/plugins" "$root/plugins"
   if [ ! -f "$root/security3.fdb" ]; then
-    printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s';\ncommit;\n" "$root" "$ISC_PASSWORD" |
+    made_sec=1
+    printf "create database %s;\ncreate user SYSDBA password %s;\ncommit;\n" \
+      "$(sql_literal "$root/security3.fdb")" "$(sql_literal "$ISC_PASSWORD")" |
       FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" ISC_USER=SYSDBA isql-fb -q -bail >/dev/null
   fi
+  trap - EXIT
   ;;
 start)
   root=$(cd "$1" && pwd); port=$(port_of "$root")
@@ -343,7 +364,7 @@ createdb)
   [ -n "$version" ] || version=$(sed -n 's/^project(Quendal VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$dbdir/../CMakeLists.txt")
   export FIREBIRD="$root/client"
   {
-    printf "create database '%s' page_size 8192;\n" "$db"
+    printf "create database %s page_size 8192;\n" "$(sql_literal "$db")"
     printf "commit;\n"
     cat "$dbdir/schema.sql"
     sed "s/@QUENDAL_VERSION@/$version/g" "$dbdir/data.sql"

@@ -25,7 +25,9 @@ fi
 refuse_if_taken() {
   if port_open "$1"; then
     echo "Port $1 on 127.0.0.1 is held by another program, so the installation's database server cannot use it." >&2
-    local again="QUENDAL_PORT=$(( $1 < 65535 ? $1 + 1 : 3051 )) bash $(printf %q "$setup_script")"
+    local free again
+    free=$(free_port_after "$1") || free="<port>"
+    again="QUENDAL_PORT=$free bash $(printf %q "$setup_script")"
     [ -z "${QUENDAL_INSTALL:-}" ] || again="QUENDAL_INSTALL=$(printf %q "$inst") $again"
     echo "Choose a free port with QUENDAL_PORT, e.g.: $again" >&2
     exit 1
@@ -34,11 +36,54 @@ refuse_if_taken() {
 
 mkdir -p "$inst"
 inst="$(cd "$inst" && pwd)"
+root="$inst/firebird"
+
+# A copy made with cp -al shares its files with the original: the server's lock, pid file and log,
+# its security database, the settings and the databases. Its setup would write into both, and its
+# server be taken for the other's. The temporary link of an upgradedb (names with ':') is this
+# installation's own, as in fbserver.sh owndb.
+shared=()
+while IFS= read -r -d '' f; do
+  links=$(stat -c %h "$f")
+  for link in "$root"/tmp/upgradedb.*/database.fdb; do
+    if [ "$link" -ef "$f" ]; then links=$((links - 1)); fi
+  done
+  if [ "$links" -gt 1 ]; then shared+=("$f"); fi
+done < <(find "$root" "$inst/quendal.ini" "$inst/quendal.gdb" "$inst/VELMAREXTERN.GDB" -type f -links +1 -print0 2>/dev/null)
+if [ ${#shared[@]} -gt 0 ]; then
+  echo "$inst shares files with another folder (hard links, as a copy made with cp -al has them):" >&2
+  printf '  %s\n' "${shared[@]}" >&2
+  echo "Its database server and settings would be the other installation's as well: nothing is set up." >&2
+  echo "Copy the installation with cp -a instead (or set up a new folder)." >&2
+  exit 1
+fi
+
+# One setup of the folder at a time (a second one waits): the leftovers of a setup that was cut off
+# are then surely not another's at work. The lock is the folder itself, open here; a server that
+# is started does not get it (8<&-), or it would hold it as long as it runs.
+exec 8<"$inst"
+if ! flock -n 8; then
+  echo "Another setup of $inst is at work: waiting for it to end."
+  flock 8
+fi
+# Temporary programs of a setup that was killed while it installed them (regular files of exactly
+# the name mktemp gave them, each with no other name).
+find "$inst" -maxdepth 1 -type f -links 1 -regextype posix-extended \
+  -regex '.*/\.(quendal|sorvane|quendal\.ini)\.[A-Za-z0-9]{6}' -delete
+
+# A step that fails after the programs are in place (a full disk, say) is named, with what to do;
+# the program step and the refusals say their own.
+step=
+trap '[ -z "$step" ] || echo "The setup of $inst stopped while $step (see above). If the disk is full, make room and set up again." >&2' ERR
+
 umask 077
 ini="$inst/quendal.ini"
 if [ ! -f "$ini" ]; then
+  step="writing the settings file $ini"
+  # Written beside and renamed: one cut off would hold no password, and no later setup would mend it.
+  new_ini=$(mktemp "$inst/.quendal.ini.XXXXXX")
   pw=$(openssl rand -hex 12)
-  cat > "$ini" <<INI
+  cat > "$new_ini" <<INI || { rm -f "$new_ini"; false; }
 [Datenbank]
 Benutzer=SYSDBA
 Passwort=$pw
@@ -54,6 +99,8 @@ SchemaServer=
 StandardZiel=www.kelbrand-velmar.de
 ErreichbarkeitsHost=
 INI
+  mv -f "$new_ini" "$ini"
+  step=
 fi
 chmod 600 "$ini"
 # The database password of the [Datenbank] section; it reaches the tools in the environment only.
@@ -82,12 +129,20 @@ for prog in sorvane quendal; do
 done
 for i in "${!names[@]}"; do mv -f "${temps[$i]}" "$inst/${names[$i]}"; done
 
-root="$inst/firebird"
-if [ ! -f "$root/firebird.conf" ]; then
-  port="${want:-3051}"
-  refuse_if_taken "$port"
+# A root is made once it has its security database and a configuration that names it. One that an
+# init of older scripts left half-made is made anew, as is the root of a copy (cp -a), whose
+# configuration names the original's security database; both keep their port (a move comes below).
+if [ ! -f "$root/security3.fdb" ] || ! grep -qxF "SecurityDatabase = $root/security3.fdb" "$root/firebird.conf" 2>/dev/null; then
+  if [ -f "$root/firebird.conf" ]; then
+    port=$(port_of "$root")
+  else
+    port="${want:-3051}"
+    refuse_if_taken "$port"
+  fi
+  step="preparing the database server in $root"
   bash "$fbserver" init "$root" "$port"
 fi
+step="starting the database server of $root"
 current=$(port_of "$root")
 if bash "$fbserver" running "$root"; then
   if [ -n "$want" ] && [ "$want" != "$current" ]; then
@@ -97,7 +152,7 @@ if bash "$fbserver" running "$root"; then
     exit 1
   fi
   # It may still be starting (a repair after a crash comes first): waited for until it accepts.
-  bash "$fbserver" start "$root"
+  bash "$fbserver" start "$root" 8<&-
 else
   port="${want:-$current}"
   refuse_if_taken "$port"
@@ -105,13 +160,18 @@ else
     bash "$fbserver" port "$root" "$port"
     echo "The installation's database server moved from port $current to port $port."
   fi
-  bash "$fbserver" start "$root"
+  bash "$fbserver" start "$root" 8<&-
 fi
 if [ ! -f "$inst/quendal.gdb" ]; then
+  step="creating the database $inst/quendal.gdb"
   bash "$fbserver" createdb "$root" "$inst/quendal.gdb"
-  FIREBIRD="$root/client" isql-fb -q -bail "$inst/quendal.gdb" -i "$top/db/layout.sql"
+  # Without its layout the next setup would take it for whole and only upgrade it.
+  FIREBIRD="$root/client" isql-fb -q -bail "$inst/quendal.gdb" -i "$top/db/layout.sql" || { rm -f "$inst/quendal.gdb"; false; }
 else
+  step="upgrading the database $inst/quendal.gdb"
   bash "$fbserver" upgradedb "$root" "$inst/quendal.gdb"
 fi
+step="setting up the competition exchange (central.sh install)"
 bash "$top/scripts/central.sh" install "$inst" "$root"
+step=
 echo "Installation ready: $inst"

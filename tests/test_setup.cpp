@@ -3,7 +3,11 @@
 // running one refused another port.
 // The message for a taken port names the command to run again. A setup on a full disk leaves the
 // previous programs working, both of them old.
-// The real script runs on an installation folder of the test's own.
+// A folder named with a quote, a blank and a '$' is set up and works; an init that fails leaves
+// nothing that breaks the next setup, and no server; a taken port's message names a free one; what
+// a setup cut off left is removed by the next; a copy made with cp -al is refused.
+// The real script runs on an installation folder of the test's own; every server it starts ends
+// with the test.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,35 +17,75 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "TestDatabase.h"
 #include "Umgebung.h"
 
 namespace {
 
+// The servers the setups of a test may start, one per server root: each watched from the first
+// setup on (the watchdog kills it when the test program is gone) and ended with the test, however
+// the test ends.
+class Einrichtungsserver {
+public:
+    Einrichtungsserver() = default;
+    Einrichtungsserver(const Einrichtungsserver&) = delete;
+    Einrichtungsserver& operator=(const Einrichtungsserver&) = delete;
+    ~Einrichtungsserver() { beenden(); }
+
+    void dazu(const QString& ordner, const QString& root)
+    {
+        if (m_roots.contains(root))
+            return;
+        m_wachen.push_back(std::make_unique<Serverwache>());
+        m_wachen.back()->beobachte(ordner, root);
+        m_roots << root;
+    }
+    void beenden()
+    {
+        // A root that was never made (a refused setup) or was taken back started no server.
+        for (const QString& root : std::as_const(m_roots))
+            if (QFileInfo::exists(root))
+                serverBeenden(root);
+        m_roots.clear();
+    }
+
+private:
+    // Let go of only once the folder is removed: the watchdog removes a folder it still finds.
+    std::vector<std::unique_ptr<Serverwache>> m_wachen;
+    QStringList m_roots;
+};
+
 class Einrichtung : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        try {
-            runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
-        } catch (...) {
-        }
+        m_server.beenden();
         if (m_eingehaengt)
             QProcess::execute(QStringLiteral("umount"), {inst()});
     }
 
-    // The installation folder on a small file system of its own; false where nothing can be mounted.
-    bool kleinerDatentraeger(qint64 mib)
+    // The installation folder on a small file system of its own (with room for `inodes` files and
+    // folders, when given); false where nothing can be mounted.
+    bool kleinerDatentraeger(qint64 mib, std::optional<int> inodes = std::nullopt)
     {
         QDir().mkpath(inst());
+        QString optionen = QStringLiteral("size=%1m").arg(mib);
+        if (inodes)
+            optionen += QStringLiteral(",nr_inodes=%1").arg(*inodes);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=%1m").arg(mib), QStringLiteral("tmpfs"), inst()});
+        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), optionen,
+                                          QStringLiteral("tmpfs"), inst()});
         m_eingehaengt = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         return m_eingehaengt;
     }
@@ -58,6 +102,7 @@ protected:
     // Runs the installation script with QUENDAL_PORT as given; true and its output when it succeeded.
     std::pair<bool, QString> einrichten(std::optional<int> port)
     {
+        m_server.dazu(m_dir.path(), root());
         Umgebung ordner("QUENDAL_INSTALL", inst());
         Umgebung p("QUENDAL_PORT", port ? std::optional<QString>(QString::number(*port)) : std::nullopt);
         try {
@@ -104,6 +149,7 @@ protected:
         return isqlListe(root() + QStringLiteral("/client"), passwort, inst() + QStringLiteral("/quendal.gdb"), sql);
     }
 
+    Einrichtungsserver m_server; // before the folder: see there
     QTemporaryDir m_dir;
     QString m_ordner = QStringLiteral("installation");
     bool m_eingehaengt = false;
@@ -292,6 +338,198 @@ TEST_F(Einrichtung, AFullDiskLeavesThePreviousProgramsWhole)
         }
         EXPECT_EQ(eintraege(), eintraegeVorher) << "a temporary file is left";
     }
+}
+
+// A folder named with a quote, a blank and a '$' (SQL literals, firebird.conf's SecurityDatabase,
+// the client's path, the central database's host:path in quendal.ini): set up, set up again (the
+// upgrade), and the databases answer through the installation's client configuration.
+TEST_F(Einrichtung, AFolderNamedWithAQuoteIsSetUpAndItsDatabasesWork)
+{
+    m_ordner = QStringLiteral("Halle O'Neill $x");
+    const int port = freeLoopbackPort();
+    auto [ok, meldung] = einrichten(port);
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(serverLaeuft());
+    EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
+    // The central try-out database through host:path as the programs reach it: its competition is
+    // found (nothing uploaded to it yet).
+    const SkriptErgebnis zentral = skriptAufruf(QStringLiteral("scripts/central.sh"), {QStringLiteral("ergebnis"), inst()});
+    EXPECT_EQ(zentral.code, 1) << zentral.ausgabe.toStdString();
+    EXPECT_TRUE(zentral.ausgabe.contains(QStringLiteral("nothing uploaded under the code PROBE-2026"))) << zentral.ausgabe.toStdString();
+
+    std::tie(ok, meldung) = einrichten(std::nullopt);
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
+}
+
+// The message for a taken port names one that nothing accepts on, not just the next one.
+TEST_F(Einrichtung, TheMessageForATakenPortNamesAFreePort)
+{
+    // Two ports side by side, both held.
+    QTcpServer erster, zweiter;
+    for (int versuch = 0; versuch < 50 && !zweiter.isListening(); ++versuch) {
+        erster.close();
+        ASSERT_TRUE(erster.listen(QHostAddress::LocalHost, 0));
+        if (erster.serverPort() < 65535)
+            zweiter.listen(QHostAddress::LocalHost, erster.serverPort() + 1);
+    }
+    ASSERT_TRUE(zweiter.isListening()) << "no two free ports side by side";
+    const int belegt = erster.serverPort();
+
+    auto [ok, meldung] = einrichten(belegt);
+    EXPECT_FALSE(ok);
+    const qsizetype bei = meldung.indexOf(QStringLiteral("QUENDAL_PORT="), meldung.indexOf(QStringLiteral("e.g.: ")));
+    ASSERT_GE(bei, 0) << meldung.toStdString();
+    bool zahl = false;
+    const int vorschlag = meldung.mid(bei + 13).section(QLatin1Char(' '), 0, 0).toInt(&zahl);
+    ASSERT_TRUE(zahl) << meldung.toStdString();
+    EXPECT_GT(vorschlag, belegt + 1) << meldung.toStdString();
+    QTcpServer frei;
+    EXPECT_TRUE(frei.listen(QHostAddress::LocalHost, quint16(vorschlag))) << "port " << vorschlag << " is taken";
+}
+
+// An init that fails (here: no room for another file once the programs and the server's
+// configuration are in place) says which step failed, leaves no firebird.conf and no server, and the
+// next setup, with room again, succeeds.
+TEST_F(Einrichtung, AFailedInitLeavesNothingThatBreaksTheNextSetup)
+{
+    const qint64 mib = (QFileInfo(QStringLiteral(QUENDAL_SOURCE_DIR "/build/src/display/sorvane")).size() +
+                        QFileInfo(QStringLiteral(QUENDAL_SOURCE_DIR "/build/src/match/quendal")).size()) / (1024 * 1024) + 64;
+    if (!kleinerDatentraeger(mib, 128))
+        GTEST_SKIP() << "no file system can be mounted here";
+    // Room for the settings, the two programs (each written beside its place, and stripped there)
+    // and the server's configuration, not for its security database.
+    const auto freieInodes = [this] {
+        struct statvfs st {};
+        return ::statvfs(QFile::encodeName(inst()).constData(), &st) == 0 ? qint64(st.f_favail) : -1;
+    };
+    const qint64 lassen = 13;
+    for (int i = 0; freieInodes() > lassen; ++i) {
+        QFile f(inst() + QStringLiteral("/fueller-%1").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+    }
+    ASSERT_EQ(freieInodes(), lassen);
+
+    auto [ok, meldung] = einrichten(freeLoopbackPort());
+    EXPECT_FALSE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("No space left on device"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("stopped while preparing the database server in ") + root())) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("make room and set up again"))) << meldung.toStdString();
+    EXPECT_TRUE(QFileInfo(inst() + QStringLiteral("/quendal")).isExecutable()) << "the programs were not in place";
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/firebird.conf")));
+    EXPECT_FALSE(serverLaeuft());
+
+    for (const QString& f : QDir(inst()).entryList({QStringLiteral("fueller-*")}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(inst() + QLatin1Char('/') + f));
+    std::tie(ok, meldung) = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(serverLaeuft());
+    EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
+}
+
+// The temporary programs (and settings) of a setup that was killed are removed by the next one, once
+// no other setup of the folder is at work; files of other names or kinds stay.
+TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
+{
+    QDir().mkpath(inst());
+    const QString fremdeDatei = m_dir.filePath(QStringLiteral("fremd"));
+    const auto schreibe = [](const QString& pfad) {
+        QFile f(pfad);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    ASSERT_TRUE(schreibe(fremdeDatei));
+    const QStringList reste{QStringLiteral(".quendal.Ab3dE9"), QStringLiteral(".sorvane.q1W2e3"), QStringLiteral(".quendal.ini.Zz9Yy8")};
+    for (const QString& n : reste)
+        ASSERT_TRUE(schreibe(inst() + QLatin1Char('/') + n)) << n.toStdString();
+    // Similar names, and the right names for what is no temporary program of a setup.
+    const QStringList bleiben{QStringLiteral(".quendal.Ab3dE"), QStringLiteral(".quendal.Ab3dE9x"), QStringLiteral(".sorvane.q1-2e3"),
+                              QStringLiteral("quendal.Ab3dE9"), QStringLiteral(".quendal.Ab3dE9.alt"), QStringLiteral(".velmar.Ab3dE9")};
+    for (const QString& n : bleiben)
+        ASSERT_TRUE(schreibe(inst() + QLatin1Char('/') + n)) << n.toStdString();
+    ASSERT_TRUE(QFile::link(fremdeDatei, inst() + QStringLiteral("/.sorvane.Link12")));
+    ASSERT_EQ(::link(QFile::encodeName(fremdeDatei).constData(), QFile::encodeName(inst() + QStringLiteral("/.sorvane.Hart12")).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(inst() + QStringLiteral("/.quendal.Ordner")));
+    const QStringList fremd = QStringList(bleiben) << QStringLiteral(".sorvane.Link12") << QStringLiteral(".sorvane.Hart12")
+                                                   << QStringLiteral(".quendal.Ordner");
+
+    // Another setup of the folder at work (holding the folder's lock): this one waits, and removes
+    // nothing meanwhile.
+    const int sperre = ::open(QFile::encodeName(inst()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(sperre, 0);
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    m_server.dazu(m_dir.path(), root());
+    QProcess setup;
+    setup.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUENDAL_INSTALL"), inst());
+    env.insert(QStringLiteral("QUENDAL_PORT"), QString::number(freeLoopbackPort()));
+    setup.setProcessEnvironment(env);
+    setup.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/installation.sh")});
+    QByteArray ausgabe;
+    for (int i = 0; i < 1200 && !ausgabe.contains("Another setup") && setup.state() != QProcess::NotRunning; ++i) {
+        setup.waitForReadyRead(100);
+        ausgabe += setup.readAll();
+    }
+    const bool gewartet = ausgabe.contains("Another setup");
+    for (const QString& n : reste)
+        EXPECT_TRUE(QFile::exists(inst() + QLatin1Char('/') + n)) << n.toStdString() << " removed while another setup was at work";
+    ::close(sperre);
+    EXPECT_TRUE(gewartet) << ausgabe.toStdString();
+    ASSERT_TRUE(setup.waitForFinished(240000)) << "the setup did not end";
+    ausgabe += setup.readAll();
+    ASSERT_EQ(setup.exitCode(), 0) << ausgabe.toStdString();
+
+    for (const QString& n : reste)
+        EXPECT_FALSE(QFile::exists(inst() + QLatin1Char('/') + n)) << n.toStdString();
+    for (const QString& n : fremd)
+        EXPECT_TRUE(QFileInfo(inst() + QLatin1Char('/') + n).exists() || QFileInfo(inst() + QLatin1Char('/') + n).isSymLink()) << n.toStdString();
+    EXPECT_TRUE(QFile::exists(fremdeDatei));
+}
+
+// A copy made with cp -al shares the server's files and the settings with the original: its setup
+// is refused, saying to copy with cp -a, and writes nothing. A link that a cut-off upgradedb left in
+// firebird/tmp is the installation's own and no reason to refuse.
+TEST_F(Einrichtung, ACopyMadeWithCpAlIsRefused)
+{
+    auto [ok, meldung] = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
+    const QString original = inst();
+    QFile ini(original + QStringLiteral("/quendal.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray iniVorher = ini.readAll();
+    ini.close();
+
+    m_ordner = QStringLiteral("Kopie");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), original, inst()}), 0);
+    std::tie(ok, meldung) = einrichten(freeLoopbackPort());
+    EXPECT_FALSE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("cp -a instead"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(root() + QStringLiteral("/security3.fdb"))) << meldung.toStdString();
+    EXPECT_FALSE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
+    EXPECT_FALSE(serverLaeuft());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), iniVorher);
+    ini.close();
+
+    // A copy made with cp -a is set up (on a port of its own), with a security database of its own.
+    m_ordner = QStringLiteral("Kopie mit cp -a");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, inst()}), 0);
+    std::tie(ok, meldung) = einrichten(freeLoopbackPort());
+    EXPECT_TRUE(ok) << meldung.toStdString();
+    EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
+
+    // The original, once the copy made with cp -al is gone, with the link of an upgradedb that was
+    // cut off.
+    ASSERT_TRUE(m_dir.filePath(QStringLiteral("Kopie")).endsWith(QStringLiteral("/Kopie")));
+    ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("Kopie"))).removeRecursively());
+    m_ordner = QStringLiteral("installation");
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/tmp/upgradedb.Ab3dE9")));
+    ASSERT_EQ(::link(QFile::encodeName(inst() + QStringLiteral("/quendal.gdb")).constData(),
+                     QFile::encodeName(root() + QStringLiteral("/tmp/upgradedb.Ab3dE9/database.fdb")).constData()),
+              0);
+    std::tie(ok, meldung) = einrichten(std::nullopt);
+    EXPECT_TRUE(ok) << meldung.toStdString();
 }
 
 } // namespace
