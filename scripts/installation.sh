@@ -34,6 +34,16 @@ refuse_if_taken() {
   fi
 }
 
+# The server's configuration and quendal.ini carry the folder's path as plain text: there '#' starts
+# a comment, and '"', ',', ';' and '\' change what the settings file reads. Blanks, quotes and '$'
+# are fine.
+case $inst in /*) ;; *) inst=$PWD/$inst ;; esac
+case $inst in
+*[\#\"\,\;\\]* | *[[:cntrl:]]*)
+  echo "The installation folder $(printf %q "$inst") holds one of the characters # \" , ; \\ or a control character," >&2
+  echo "which the database server's configuration or quendal.ini cannot carry: choose a folder name without them." >&2
+  exit 2 ;;
+esac
 mkdir -p "$inst"
 inst="$(cd "$inst" && pwd)"
 root="$inst/firebird"

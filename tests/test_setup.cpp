@@ -362,6 +362,20 @@ TEST_F(Einrichtung, AFolderNamedWithAQuoteIsSetUpAndItsDatabasesWork)
     EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
 }
 
+// Characters that the server's configuration ('#' starts a comment) or quendal.ini (a list, a
+// comment, an escape or a quoted text) would read otherwise are refused before anything is made.
+TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
+{
+    for (const char* name : {"Halle #2", "Halle \"Nord\"", "Halle 2, Nord", "Halle 2; Nord", "Halle\\2", "Halle\t2"}) {
+        SCOPED_TRACE(name);
+        m_ordner = QString::fromUtf8(name);
+        const auto [ok, meldung] = einrichten(freeLoopbackPort());
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(meldung.contains(QStringLiteral("choose a folder name without them"))) << meldung.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+    }
+}
+
 // The message for a taken port names one that nothing accepts on, not just the next one.
 TEST_F(Einrichtung, TheMessageForATakenPortNamesAFreePort)
 {
