@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -29,10 +30,11 @@
 #include "FormSorvane.h"
 #include "ProcessUtils.h"
 #include "ProgramVersion.h"
-#include "Serverende.h"
+#include "Prozesse.h"
 #include "TestConnection.h"
 #include "LangsameReparatur.h"
 #include "TestDatabase.h"
+#include "Umgebung.h"
 
 namespace {
 
@@ -443,16 +445,14 @@ TEST(SorvaneStartPlace, OnTheOnlyScreenCentredOnTheSecondScreenAtItsEdgePlus200A
 QList<qint64> sorvaneProzesse(const QString& installation = {})
 {
     QList<qint64> pids;
-    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok || QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName() != QLatin1String("sorvane"))
-            continue;
-        if (!prozessLebt(pid_t(pid)))
+    const std::string home = ("QUENDAL_HOME=" + installation).toLocal8Bit().toStdString();
+    for (const pid_t pid : allePids()) {
+        const ProcOrdner p(pid);
+        if (QFileInfo(QString::fromLocal8Bit(p.verweis("exe"))).fileName() != QLatin1String("sorvane") || !p.lebt())
             continue;
         if (!installation.isEmpty()) {
-            QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
-            if (!env.open(QIODevice::ReadOnly) || !env.readAll().split('\0').contains(("QUENDAL_HOME=" + installation).toLocal8Bit()))
+            const auto env = p.eintraege("environ");
+            if (std::find(env.begin(), env.end(), home) == env.end())
                 continue;
         }
         pids << pid;
@@ -544,7 +544,9 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
 {
     auto& inst = TestInstallation::instance();
     QTemporaryDir runtime; // Quendal's single-instance lock of its own
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // Put back afterwards: a later program would make the removed folder anew (Qt makes a missing
+    // runtime folder) and leave it.
+    Umgebung laufzeit("XDG_RUNTIME_DIR", runtime.path());
     quendal::TFormQuendal quendal;
     ASSERT_FALSE(quendal.Beendet);
 
