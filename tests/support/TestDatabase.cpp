@@ -88,7 +88,7 @@ Testordner testordnerAnlegen()
     const QString ort = QDir::tempPath();
     const QString kanonisch = QFileInfo(ort).canonicalFilePath();
     if (kanonisch.isEmpty() || !QFileInfo(kanonisch).isDir())
-        programmStoppen(QStringLiteral("the temporary location %1 (TMPDIR) is no folder").arg(ort));
+        programmStoppen(QStringLiteral("the temporary location %1 (TMPDIR) is no folder").arg(qEnvironmentVariable("TMPDIR", ort)));
     if (kanonisch == QLatin1String("/"))
         programmStoppen(QStringLiteral("the temporary location (TMPDIR) is /: no folder of the tests is made there"));
     QTemporaryDir dir(kanonisch + QLatin1Char('/') + QString::fromLocal8Bit(program_invocation_short_name) + QStringLiteral("-XXXXXX"));
