@@ -562,7 +562,7 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
     Aufraeumen aufraeumen{&eigene};
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(eigene = sorvaneProzesse(inst.folder())).isEmpty(); }, 10000));
     ASSERT_EQ(eigene.size(), 1);
-    EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(eigene[0])) + QLatin1Char('/'), inst.folder());
+    EXPECT_EQ(QString::fromLocal8Bit(ProcOrdner(pid_t(eigene[0])).verweis("cwd")) + QLatin1Char('/'), inst.folder());
     // Started without arguments: the display window opens at once and its activation writes the layout's default rows.
     EXPECT_TRUE(QTest::qWaitFor([&] { return linieSpiel() == QLatin1String("1"); }, 15000)) << "no display was shown";
     EXPECT_TRUE(angemeldetePids(db).contains(QString::number(eigene[0])));
@@ -583,7 +583,7 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
     eigene.clear();
     EXPECT_FALSE(processExists(inst.folder() + QStringLiteral("sorvane")));
     for (qint64 pid : andere)
-        EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(pid))) << "another display program was ended";
+        EXPECT_TRUE(prozessLebt(pid_t(pid))) << "another display program was ended";
 }
 
 TEST_F(SorvaneProgramm, WithAnArgumentTheProgramOpensTheDatabaseAndWaits)
