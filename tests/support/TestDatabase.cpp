@@ -250,7 +250,7 @@ void setzeTestUmgebung()
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     const QString laufzeit = ordner + QStringLiteral("/laufzeit");
-    if (!QDir().mkdir(laufzeit) ||
+    if (!QDir().mkpath(laufzeit) ||
         !QFile::setPermissions(laufzeit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         programmStoppen(QStringLiteral("cannot make its runtime folder %1").arg(laufzeit));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(laufzeit));
