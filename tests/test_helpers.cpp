@@ -511,11 +511,8 @@ Serverprozesse serverprozesse(const QString& root)
     QFile pid(root + QStringLiteral("/server.pid"));
     if (pid.open(QIODevice::ReadOnly))
         p.server = pid_t(pid.readAll().trimmed().toLongLong());
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(p.server));
-    if (p.server > 0 && stat.open(QIODevice::ReadOnly)) {
-        const QByteArray st = stat.readAll();
-        p.launcher = pid_t(st.mid(st.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
-    }
+    if (p.server > 0)
+        p.launcher = ProcOrdner(p.server).eltern();
     return p;
 }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -29,10 +30,11 @@
 #include "FormSorvane.h"
 #include "ProcessUtils.h"
 #include "ProgramVersion.h"
-#include "Serverende.h"
+#include "Prozesse.h"
 #include "TestConnection.h"
 #include "LangsameReparatur.h"
 #include "TestDatabase.h"
+#include "Umgebung.h"
 
 namespace {
 
@@ -443,16 +445,14 @@ TEST(SorvaneStartPlace, OnTheOnlyScreenCentredOnTheSecondScreenAtItsEdgePlus200A
 QList<qint64> sorvaneProzesse(const QString& installation = {})
 {
     QList<qint64> pids;
-    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok || QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName() != QLatin1String("sorvane"))
-            continue;
-        if (!prozessLebt(pid_t(pid)))
+    const std::string home = ("QUENDAL_HOME=" + installation).toLocal8Bit().toStdString();
+    for (const pid_t pid : allePids()) {
+        const ProcOrdner p(pid);
+        if (QFileInfo(QString::fromLocal8Bit(p.verweis("exe"))).fileName() != QLatin1String("sorvane") || !p.lebt())
             continue;
         if (!installation.isEmpty()) {
-            QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
-            if (!env.open(QIODevice::ReadOnly) || !env.readAll().split('\0').contains(("QUENDAL_HOME=" + installation).toLocal8Bit()))
+            const auto env = p.eintraege("environ");
+            if (std::find(env.begin(), env.end(), home) == env.end())
                 continue;
         }
         pids << pid;
@@ -544,7 +544,9 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
 {
     auto& inst = TestInstallation::instance();
     QTemporaryDir runtime; // Quendal's single-instance lock of its own
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // Put back afterwards: a later program would make the removed folder anew (Qt makes a missing
+    // runtime folder) and leave it.
+    Umgebung laufzeit("XDG_RUNTIME_DIR", runtime.path());
     quendal::TFormQuendal quendal;
     ASSERT_FALSE(quendal.Beendet);
 
@@ -560,7 +562,7 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
     Aufraeumen aufraeumen{&eigene};
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(eigene = sorvaneProzesse(inst.folder())).isEmpty(); }, 10000));
     ASSERT_EQ(eigene.size(), 1);
-    EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(eigene[0])) + QLatin1Char('/'), inst.folder());
+    EXPECT_EQ(QString::fromLocal8Bit(ProcOrdner(pid_t(eigene[0])).verweis("cwd")) + QLatin1Char('/'), inst.folder());
     // Started without arguments: the display window opens at once and its activation writes the layout's default rows.
     EXPECT_TRUE(QTest::qWaitFor([&] { return linieSpiel() == QLatin1String("1"); }, 15000)) << "no display was shown";
     EXPECT_TRUE(angemeldetePids(db).contains(QString::number(eigene[0])));
@@ -581,7 +583,7 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
     eigene.clear();
     EXPECT_FALSE(processExists(inst.folder() + QStringLiteral("sorvane")));
     for (qint64 pid : andere)
-        EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(pid))) << "another display program was ended";
+        EXPECT_TRUE(prozessLebt(pid_t(pid))) << "another display program was ended";
 }
 
 TEST_F(SorvaneProgramm, WithAnArgumentTheProgramOpensTheDatabaseAndWaits)

@@ -1,79 +1,64 @@
 #include "Serverende.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-std::string lies(const std::string& pfad)
-{
-    std::ifstream f(pfad, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::string dateiname(const std::string& pfad) { return pfad.substr(pfad.rfind('/') + 1); }
 
-// The NUL-separated entries of /proc/PID/cmdline or /proc/PID/environ.
-std::vector<std::string> eintraege(const std::string& text)
-{
-    std::vector<std::string> teile;
-    std::string::size_type anfang = 0;
-    while (anfang < text.size()) {
-        const auto ende = text.find('\0', anfang);
-        teile.push_back(text.substr(anfang, ende == std::string::npos ? std::string::npos : ende - anfang));
-        if (ende == std::string::npos)
-            break;
-        anfang = ende + 1;
-    }
-    return teile;
-}
+bool istShell(const std::string& name) { return name == "sh" || name == "dash" || name == "bash"; }
 
-bool gehoertZurWurzel(pid_t pid, const std::vector<std::string>& roots)
+bool gehoertZurWurzel(const ProcOrdner& p, const std::vector<std::string>& roots)
 {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    // The launcher exports FIREBIRD only for what it starts: itself it is known by its script.
-    const auto argv = eintraege(lies(proc + "/cmdline"));
-    for (const auto& r : roots)
-        if (argv.size() >= 2 && argv[1] == r + "/firebird")
-            return true;
-    const auto env = eintraege(lies(proc + "/environ"));
+    // The launcher exports FIREBIRD only for what it starts: itself it is known by its script, run
+    // by a shell (by name and by image: `exec -a sh` does not make a shell).
+    const auto argv = p.eintraege("cmdline");
+    if (argv.size() >= 2 && istShell(dateiname(argv[0])) && istShell(dateiname(p.verweis("exe"))))
+        for (const auto& r : roots)
+            if (argv[1] == r + "/firebird")
+                return true;
+    const auto env = p.eintraege("environ");
     for (const auto& r : roots)
         if (std::find(env.begin(), env.end(), "FIREBIRD=" + r) != env.end())
             return true;
     return false;
 }
 
-} // namespace
-
-bool prozessLebt(pid_t pid)
+// SIGKILL to the process, if it still is one of the server's. The pidfd is taken first: the look
+// at /proc after it is of that very process or of none, so a pid taken by another process between
+// the scan and the signal is not hit.
+bool toeteWennNochSeiner(pid_t pid, const std::vector<std::string>& roots)
 {
-    const std::string st = lies("/proc/" + std::to_string(pid) + "/stat");
-    const auto zu = st.rfind(')');
-    if (zu == std::string::npos || zu + 2 >= st.size())
-        return false;
-    const char zustand = st[zu + 2];
-    return zustand != 'Z' && zustand != 'X';
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0 && errno != ENOSYS)
+        return false; // gone
+    const ProcOrdner p(pid);
+    bool getroffen = false;
+    if (gehoertZurWurzel(p, roots) && p.lebt())
+        getroffen = pidfd >= 0 ? ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0 : ::kill(pid, SIGKILL) == 0;
+    if (pidfd >= 0)
+        ::close(pidfd);
+    return getroffen;
 }
+
+} // namespace
 
 std::vector<pid_t> serverProzesse(const std::vector<std::string>& rootSchreibweisen)
 {
     std::vector<pid_t> pids;
-    DIR* d = ::opendir("/proc");
-    if (!d)
-        return pids;
-    while (const dirent* e = ::readdir(d)) {
-        char* ende = nullptr;
-        const long pid = std::strtol(e->d_name, &ende, 10);
-        if (pid <= 0 || *ende != '\0' || pid == ::getpid())
+    const pid_t selbst = ::getpid();
+    for (const pid_t pid : allePids()) {
+        if (pid == selbst)
             continue;
-        if (gehoertZurWurzel(pid_t(pid), rootSchreibweisen) && prozessLebt(pid_t(pid)))
-            pids.push_back(pid_t(pid));
+        const ProcOrdner p(pid);
+        if (gehoertZurWurzel(p, rootSchreibweisen) && p.lebt())
+            pids.push_back(pid);
     }
-    ::closedir(d);
     return pids;
 }
 
@@ -90,11 +75,9 @@ Toetung serverProzesseToeten(const std::vector<std::string>& rootSchreibweisen, 
             t.alleWeg = false;
             return t;
         }
-        for (const pid_t pid : pids) {
-            ::kill(pid, SIGKILL);
-            if (std::find(t.getoetet.begin(), t.getoetet.end(), pid) == t.getoetet.end())
+        for (const pid_t pid : pids)
+            if (toeteWennNochSeiner(pid, rootSchreibweisen) && std::find(t.getoetet.begin(), t.getoetet.end(), pid) == t.getoetet.end())
                 t.getoetet.push_back(pid);
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -6,19 +6,21 @@
 #include <vector>
 #include <sys/types.h>
 
+#include "Prozesse.h"
+
 // The living processes of the server started from ROOT (one root, in each spelling the scripts may
-// have used): its launcher ("sh ROOT/firebird") and every process with the launcher's environment
-// (FIREBIRD=ROOT): the server, a repair, the launcher's short waits. The pid file is not asked: a
-// start or stop cut off may leave it naming the launcher or nobody, and it goes with the folder.
+// have used): its launcher (a shell running ROOT/firebird) and every process with the launcher's
+// environment (FIREBIRD=ROOT): the server, a repair, the launcher's short waits. A process that
+// merely names the root in its arguments (an editor, a tail of its log) is none of them; nor is a
+// program of the installation, whose FIREBIRD is ROOT/client. The pid file is not asked: a start or
+// stop cut off may leave it naming the launcher or nobody, and it goes with the folder.
 std::vector<pid_t> serverProzesse(const std::vector<std::string>& rootSchreibweisen);
 
 // Kills them (SIGKILL, again while new ones turn up) and waits until none lives, at most `grenze`.
-// Returns the pids killed; `alleWeg` tells whether none lives any more.
+// Each is looked at once more right before its signal, so that a pid given to another process
+// meanwhile is left alone. Returns the pids killed; `alleWeg` tells whether none lives any more.
 struct Toetung {
     std::vector<pid_t> getoetet;
     bool alleWeg = true;
 };
 Toetung serverProzesseToeten(const std::vector<std::string>& rootSchreibweisen, std::chrono::milliseconds grenze);
-
-// Whether the process lives (not ended, nor a zombie waiting for its parent).
-bool prozessLebt(pid_t pid);

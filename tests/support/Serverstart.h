@@ -54,11 +54,11 @@ class Serverstart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ordnerPruefen(m_dir, "the launcher test's installation");
         QDir().mkpath(inst());
         m_passwort = QString::number(QRandomGenerator::global()->generate64(), 36);
         m_port = freeLoopbackPort();
-        m_wache.beobachte(m_dir.path(), root());
+        serverBewachen(root());
         skript({QStringLiteral("init"), root(), QString::number(m_port)});
         skript({QStringLiteral("start"), root()});
         skript({QStringLiteral("createdb"), root(), datenbank(QStringLiteral("quendal.gdb"))});
@@ -117,7 +117,7 @@ protected:
     {
         QStringList pids;
         for (const pid_t pid : ::serverProzesse({QFile::encodeName(root()).toStdString()}))
-            if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == QStringLiteral("/usr/sbin/firebird"))
+            if (ProcOrdner(pid).verweis("exe") == "/usr/sbin/firebird")
                 pids << QString::number(pid);
         return pids;
     }
@@ -142,8 +142,7 @@ protected:
 
     QByteArray ausgabe() const { return lies(root() + QStringLiteral("/server.out")); }
 
-    Serverwache m_wache; // before the folder: let go of once the folder is removed
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{testOrdner() + QStringLiteral("/serverstart-XXXXXX")};
     QString m_passwort;
     int m_port = 0;
     std::unique_ptr<LangsameReparatur> m_reparatur;

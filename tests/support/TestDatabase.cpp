@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "Serverende.h"
+#include "Testordner.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,13 @@
 #include <QTcpServer>
 #include <QThread>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -41,20 +44,116 @@ std::vector<std::string> schreibweisen(const QString& root)
 }
 } // namespace
 
-Serverwache::~Serverwache()
+namespace {
+// Stops the program with the reason: what a test would start after this could act outside its folder.
+[[noreturn]] void programmStoppen(const QString& grund)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    std::fprintf(stderr, "%s: %s; the test program stops\n", program_invocation_short_name, qPrintable(grund));
+    std::fflush(stderr);
+    std::exit(1);
 }
 
-void Serverwache::beobachte(const QString& folder, const QString& root)
+bool sendeAlles(int fd, const std::string& daten)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("serverwache: no pipe");
-    std::vector<std::string> args{QUENDAL_BINARY_DIR "/tests/support/serverwache", QFile::encodeName(folder).toStdString()};
+    for (std::size_t gesendet = 0; gesendet < daten.size();) {
+        // MSG_NOSIGNAL: a watchdog that is gone is an error to report, not a SIGPIPE that ends the program.
+        const ssize_t n = ::send(fd, daten.data() + gesendet, daten.size() - gesendet, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        gesendet += std::size_t(n);
+    }
+    return true;
+}
+
+struct Testordner {
+    QString pfad; // canonical: the roots in it are spelled as the watchdog checks them
+    pid_t eigner = 0;
+    std::unique_ptr<Serverwache> wache;
+
+    Testordner() = default;
+    Testordner(Testordner&&) = default;
+    // Removed before the watchdog is let go of, so that it finds nothing left to do. A child forked
+    // from this program (a death test) that leaves through exit() must not take its parent's folder.
+    ~Testordner()
+    {
+        if (!pfad.isEmpty() && ::getpid() == eigner)
+            QDir(pfad).removeRecursively();
+    }
+};
+
+Testordner testordnerAnlegen()
+{
+    const QString ort = QDir::tempPath();
+    const QString kanonisch = QFileInfo(ort).canonicalFilePath();
+    if (kanonisch.isEmpty() || !QFileInfo(kanonisch).isDir())
+        programmStoppen(QStringLiteral("the temporary location %1 (TMPDIR) is no folder").arg(qEnvironmentVariable("TMPDIR", ort)));
+    if (kanonisch == QLatin1String("/"))
+        programmStoppen(QStringLiteral("the temporary location (TMPDIR) is /: no folder of the tests is made there"));
+    QTemporaryDir dir(kanonisch + QLatin1Char('/') + QString::fromLocal8Bit(program_invocation_short_name) + QStringLiteral("-XXXXXX"));
+    if (!dir.isValid())
+        programmStoppen(QStringLiteral("cannot make its temporary folder in %1: %2").arg(kanonisch, dir.errorString()));
+    Testordner t;
+    t.pfad = dir.path();
+    t.eigner = ::getpid();
+    dir.setAutoRemove(false); // from here on t removes it
+    QFile marke(t.pfad + QLatin1Char('/') + QLatin1String(kTestordnerMarke));
+    const QByteArray name = QFile::encodeName(t.pfad);
+    if (!marke.open(QIODevice::WriteOnly) || marke.write(name) != name.size() || !marke.flush())
+        programmStoppen(QStringLiteral("cannot write the marker of its temporary folder %1: %2").arg(t.pfad, marke.errorString()));
+    marke.close();
+    try {
+        t.wache = std::make_unique<Serverwache>(kanonisch, t.pfad);
+    } catch (const std::exception& e) {
+        programmStoppen(QStringLiteral("its temporary folder %1 cannot be watched: %2").arg(t.pfad, QString::fromLocal8Bit(e.what())));
+    }
+    return t;
+}
+
+Testordner& testordner()
+{
+    static Testordner t = testordnerAnlegen();
+    return t;
+}
+} // namespace
+
+QString testOrdner() { return testordner().pfad; }
+
+void serverBewachen(const QString& root)
+{
+    const Testordner& t = testordner();
+    bool drin = false;
     for (const auto& s : schreibweisen(root))
-        args.push_back(s);
+        if (liegtIn(s, QFile::encodeName(t.pfad).toStdString())) {
+            t.wache->bewache(QFile::decodeName(QByteArray::fromStdString(s)));
+            drin = true;
+        }
+    // The watchdog would not act for it.
+    if (!drin)
+        throw std::invalid_argument(("server root outside the test folder " + t.pfad + ": " + root).toStdString());
+}
+
+void ordnerPruefen(const QTemporaryDir& dir, const char* wofuer)
+{
+    if (!dir.isValid())
+        programmStoppen(QStringLiteral("cannot make the folder of %1 in %2: %3")
+                            .arg(QLatin1String(wofuer), QFileInfo(testOrdner()).absoluteFilePath(), dir.errorString()));
+}
+
+Serverwache::Serverwache(const QString& ort, const QString& ordner)
+{
+    int paar[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paar) != 0)
+        throw std::runtime_error("serverwache: no socket");
+    int ausgabe[2];
+    if (::pipe2(ausgabe, O_CLOEXEC) != 0) {
+        ::close(paar[0]);
+        ::close(paar[1]);
+        throw std::runtime_error("serverwache: no pipe");
+    }
+    std::vector<std::string> args{QUENDAL_BINARY_DIR "/tests/support/serverwache", QFile::encodeName(ort).toStdString(),
+                                  QFile::encodeName(ordner).toStdString()};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -62,7 +161,8 @@ void Serverwache::beobachte(const QString& folder, const QString& root)
 
     posix_spawn_file_actions_t aktionen;
     posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_adddup2(&aktionen, fds[0], 0);
+    posix_spawn_file_actions_adddup2(&aktionen, paar[0], 0);
+    posix_spawn_file_actions_adddup2(&aktionen, ausgabe[1], 1);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t keine, alle;
@@ -75,57 +175,86 @@ void Serverwache::beobachte(const QString& folder, const QString& root)
     const int fehler = ::posix_spawn(&pid, argv[0], &aktionen, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&aktionen);
     posix_spawnattr_destroy(&attr);
-    ::close(fds[0]);
-    if (fehler != 0) {
-        ::close(fds[1]);
-        throw std::runtime_error("serverwache: cannot start " + args.front());
-    }
-    // It leaves at once, its detached child watching.
+    ::close(paar[0]);
+    ::close(ausgabe[1]);
+    // The pid of the watching process; the end of the output comes once it has let go of it.
+    std::string gelesen;
+    char puffer[64];
+    for (ssize_t n; fehler == 0 && ((n = ::read(ausgabe[0], puffer, sizeof puffer)) > 0 || (n < 0 && errno == EINTR));)
+        if (n > 0)
+            gelesen.append(puffer, std::size_t(n));
+    ::close(ausgabe[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (fehler == 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fds[1];
+    m_pid = pid_t(std::atol(gelesen.c_str()));
+    if (fehler != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || m_pid <= 0) {
+        ::close(paar[1]);
+        throw std::runtime_error(fehler != 0 ? "cannot start " + args.front()
+                                             : "serverwache refused " + args.back() + " (its reason is on stderr)");
+    }
+    m_fd = paar[1];
 }
 
-void serverBeenden(const QString& root)
+Serverwache::~Serverwache()
 {
-    const std::vector<std::string> roots = schreibweisen(root);
-    QString grund;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void Serverwache::bewache(const QString& root)
+{
+    if (!sendeAlles(m_fd, QFile::encodeName(root).toStdString() + '\0'))
+        throw std::runtime_error("serverwache is gone: the server of " + root.toStdString() + " would not end with the program");
+}
+
+void serverBeenden(const QString& root) noexcept
+{
     try {
-        // A stop of a running server takes seconds; one held up by a repair is not waited for here.
-        const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root}, {}, {}, 60000);
-        if (e.code != 0)
-            grund = (e.code < 0 ? QStringLiteral("did not end within 60 s") : QStringLiteral("failed (exit code %1)").arg(e.code)) +
-                    QStringLiteral(": ") + e.ausgabe.trimmed();
+        const std::vector<std::string> roots = schreibweisen(root);
+        QString grund;
+        try {
+            // A stop of a running server takes seconds; one held up by a repair is not waited for here.
+            const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root}, {}, {}, 60000);
+            if (e.code != 0)
+                grund = (e.code < 0 ? QStringLiteral("did not end within 60 s") : QStringLiteral("failed (exit code %1)").arg(e.code)) +
+                        QStringLiteral(": ") + e.ausgabe.trimmed();
+        } catch (const std::exception& e) {
+            grund = QStringLiteral("threw: ") + QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            grund = QStringLiteral("threw");
+        }
+        const Toetung t = serverProzesseToeten(roots, std::chrono::seconds(60));
+        if (grund.isEmpty() && t.getoetet.empty())
+            return;
+        QStringList pids;
+        for (const pid_t p : t.getoetet)
+            pids << QString::number(p);
+        std::fprintf(stderr, "database server of %s: stop %s; %s\n", qPrintable(root),
+                     grund.isEmpty() ? "succeeded but left it running" : qPrintable(grund),
+                     t.getoetet.empty() ? "none of its processes was left"
+                     : qPrintable((t.alleWeg ? QStringLiteral("killed pid ") : QStringLiteral("killed (some still live) pid ")) +
+                                  pids.join(QLatin1Char(' '))));
     } catch (const std::exception& e) {
-        grund = QStringLiteral("threw: ") + QString::fromLocal8Bit(e.what());
+        std::fprintf(stderr, "database server of %s: its end failed: %s\n", qPrintable(root), e.what());
     } catch (...) {
-        grund = QStringLiteral("threw");
+        std::fprintf(stderr, "database server of %s: its end failed\n", qPrintable(root));
     }
-    const Toetung t = serverProzesseToeten(roots, std::chrono::seconds(60));
-    if (grund.isEmpty() && t.getoetet.empty())
-        return;
-    QStringList pids;
-    for (const pid_t p : t.getoetet)
-        pids << QString::number(p);
-    std::fprintf(stderr, "database server of %s: stop %s; %s\n", qPrintable(root),
-                 grund.isEmpty() ? "succeeded but left it running" : qPrintable(grund),
-                 t.getoetet.empty() ? "none of its processes was left"
-                 : qPrintable((t.alleWeg ? QStringLiteral("killed pid ") : QStringLiteral("killed (some still live) pid ")) +
-                              pids.join(QLatin1Char(' '))));
 }
 
 void setzeTestUmgebung()
 {
+    const QString ordner = testOrdner();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    static QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const QString laufzeit = ordner + QStringLiteral("/laufzeit");
+    if (!QDir().mkpath(laufzeit) ||
+        !QFile::setPermissions(laufzeit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        programmStoppen(QStringLiteral("cannot make its runtime folder %1").arg(laufzeit));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(laufzeit));
+    qputenv("TMPDIR", QFile::encodeName(ordner));
 }
 
 int freeLoopbackPort()
@@ -183,11 +312,13 @@ TestInstallation& TestInstallation::instance()
     return inst;
 }
 
-TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
+TestInstallation::TestInstallation()
+    : m_dir(std::make_unique<QTemporaryDir>(testOrdner() + QStringLiteral("/installation-XXXXXX"))), m_eigner(::getpid())
 {
+    ordnerPruefen(*m_dir, "the test installation");
     m_password = QString::number(QRandomGenerator::global()->generate64(), 36);
     const QString fbRoot = folder() + QStringLiteral("firebird");
-    m_wache.beobachte(folder(), fbRoot);
+    serverBewachen(fbRoot);
     // A port taken between the probe and the server start is retried with another one.
     for (int attempt = 0;; ++attempt) {
         m_port = freeLoopbackPort();
@@ -215,7 +346,11 @@ TestInstallation::TestInstallation() : m_dir(std::make_unique<QTemporaryDir>())
 }
 
 // The folder goes with this object: a server left running would run on without it.
-TestInstallation::~TestInstallation() { serverBeenden(folder() + QStringLiteral("firebird")); }
+TestInstallation::~TestInstallation()
+{
+    if (::getpid() == m_eigner)
+        serverBeenden(folder() + QStringLiteral("firebird"));
+}
 
 QString TestInstallation::folder() const { return m_dir->path() + QLatin1Char('/'); }
 
@@ -279,7 +414,8 @@ QString TestInstallation::tool(const QString& program, const QStringList& args, 
 void TestInstallation::isql(const QString& script, const QString& dbFile) const
 {
     // From a file: isql reads standard input one byte per system call.
-    QTemporaryFile datei(QDir::tempPath() + QStringLiteral("/quendal-isql-XXXXXX.sql"));
+    // In the installation's folder: a program killed meanwhile leaves it to the watchdog.
+    QTemporaryFile datei(folder() + QStringLiteral("isql-XXXXXX.sql"));
     if (!datei.open())
         throw std::runtime_error("isql: no script file");
     datei.write(script.toUtf8());
@@ -306,9 +442,10 @@ QString TestInstallation::dbScript(const QString& dbFile)
 
 void TestInstallation::isqlFile(const QString& dbFile) const { isql(dbScript(dbFile)); }
 
-AndereInstallation::AndereInstallation() : m_port(freeLoopbackPort())
+AndereInstallation::AndereInstallation() : m_dir(testOrdner() + QStringLiteral("/andere-XXXXXX")), m_port(freeLoopbackPort())
 {
-    m_wache.beobachte(folder(), serverRoot());
+    ordnerPruefen(m_dir, "another installation");
+    serverBewachen(serverRoot());
     runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("init"), serverRoot(), QString::number(m_port)}, {},
               QString::number(QRandomGenerator::global()->generate64(), 36));
 }

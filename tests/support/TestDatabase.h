@@ -5,27 +5,48 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/types.h>
 
-// Ends a test's server when the test program is gone without its own end (killed at a time limit,
-// crashed): a detached watchdog process (serverwache) waits on a pipe that only this program holds.
+// The test program's own temporary folder, made at its start in the temporary location (TMPDIR,
+// else /tmp) and removed at its end; TMPDIR points into it from then on, so that whatever the tests
+// and the programs they start leave there goes with it. A detached watchdog (serverwache) watches
+// it: when the program is gone without its own end (killed at a time limit, crashed) it ends the
+// servers named to it by serverBewachen and removes the folder. The program stops, saying why, when
+// the folder cannot be made or watched.
+QString testOrdner();
+
+// From now on the server of ROOT (in the test folder) is ended by the watchdog, should the program
+// be gone without its own end.
+void serverBewachen(const QString& root);
+
+// Stops the program, saying why, when the folder `dir` of `wofuer` could not be made: nothing may be
+// started from a folder that is not there (its path is empty; a server root in it would be /firebird).
+void ordnerPruefen(const QTemporaryDir& dir, const char* wofuer);
+
+// The watchdog of a folder (see testOrdner); the test folder has one, a test may start others.
 class Serverwache {
 public:
-    Serverwache() = default;
+    // Watches ORDNER, a folder this program made in the temporary location ORT with the marker
+    // (Testordner.h); throws when the watchdog cannot be started or refuses the folder.
+    Serverwache(const QString& ort, const QString& ordner);
+    // The program's end as the watchdog sees it.
     ~Serverwache();
     Serverwache(const Serverwache&) = delete;
     Serverwache& operator=(const Serverwache&) = delete;
-    // From now on: once the program is gone with `folder` still there, the server of `root` is
-    // killed and the folder removed.
-    void beobachte(const QString& folder, const QString& root);
+    // The server of ROOT (in the folder) is ended too; throws when the watchdog is gone.
+    void bewache(const QString& root);
+    // The watching process.
+    pid_t pid() const { return m_pid; }
 
 private:
     int m_fd = -1;
+    pid_t m_pid = 0;
 };
 
 // Stops the server of ROOT through the script; whatever of it still runs then (the stop failed,
 // threw, ran out of time or left it running) is killed, and that is said on stderr. Returns when
-// none of its processes lives.
-void serverBeenden(const QString& root);
+// none of its processes lives. Throws nothing: it runs in destructors.
+void serverBeenden(const QString& root) noexcept;
 
 class TestInstallation {
 public:
@@ -60,8 +81,8 @@ public:
 
 private:
     TestInstallation();
-    Serverwache m_wache; // before the folder: let go of once the folder is removed
     std::unique_ptr<QTemporaryDir> m_dir;
+    pid_t m_eigner; // a child forked from this process, leaving through exit(), must not stop the server
     QString m_password;
     int m_port = 0;
 };
@@ -81,14 +102,14 @@ public:
     int port() const { return m_port; }
 
 private:
-    Serverwache m_wache; // before the folder: let go of once the folder is removed
     QTemporaryDir m_dir;
     int m_port = 0;
 };
 
 // The environment every test and benchmark program runs in, set before the application object:
-// offscreen windows and the dummy sound driver unless asked otherwise, and a runtime folder of
-// its own (so Quendal's single-instance lock is private to the program).
+// its test folder (testOrdner), offscreen windows and the dummy sound driver unless asked
+// otherwise, and a runtime folder of its own in the test folder (so Quendal's single-instance lock
+// is private to the program).
 void setzeTestUmgebung();
 
 // A script's exit code (-1 when it did not end normally within its time, two minutes unless said)

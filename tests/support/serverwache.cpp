@@ -1,17 +1,22 @@
-// The watchdog of a test's database server: ends the server when the test program is gone, however
-// it went (killed at a time limit, crashed), so that no server runs on with its folder.
-// Usage: serverwache FOLDER ROOT...   standard input: the read end of a pipe whose write end only the
-// test program holds. When the pipe closes and FOLDER is still there (the program did not get to
-// its own end), every process of the server started from ROOT (in each spelling given) is killed
-// and FOLDER is removed.
+// The watchdog of a test program's own temporary folder: ends the database servers the program
+// started there and removes the folder when the program is gone without its own end (killed at a
+// time limit, crashed), so that no server runs on and nothing of the program is left.
+// Usage: serverwache ORT ORDNER
+//   ORDNER is the program's folder in the temporary location ORT (see keinTestordner: a folder not
+//   told as the program's own is refused at once, and left alone at the end).
+//   Standard input: a socket whose other end only the test program holds; on it the program names
+//   the roots of the servers it starts in ORDNER, each ended by NUL.
+// It prints the pid of the detached process that watches, and leaves. When the socket closes and
+// ORDNER is still there, every process of those servers is killed and ORDNER is removed.
 #include "Serverende.h"
+#include "Testordner.h"
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <ftw.h>
-#include <csignal>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,52 +31,86 @@ int entferne(const char* pfad, const struct stat*, int, FTW*)
     return 0;
 }
 
+int wache(const std::string& ort, const std::string& ordner)
+{
+    std::string gesagt;
+    char puffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(0, puffer, sizeof puffer);
+        if (n > 0)
+            gesagt.append(puffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    struct stat st {};
+    if (::lstat(ordner.c_str(), &st) != 0)
+        return 0; // the program cleaned up itself
+    // Looked at again: what is there now must still be the program's own.
+    if (const std::string fehler = keinTestordner(ort, ordner); !fehler.empty()) {
+        std::fprintf(stderr, "serverwache: %s left alone: %s\n", ordner.c_str(), fehler.c_str());
+        return 1;
+    }
+    std::vector<std::string> roots;
+    for (std::string::size_type anfang = 0, ende; (ende = gesagt.find('\0', anfang)) != std::string::npos; anfang = ende + 1) {
+        const std::string root = gesagt.substr(anfang, ende - anfang);
+        if (liegtIn(root, ordner))
+            roots.push_back(root);
+    }
+    bool alleWeg = true;
+    try {
+        const Toetung t = serverProzesseToeten(roots, std::chrono::seconds(60));
+        alleWeg = t.alleWeg;
+        if (!t.getoetet.empty())
+            std::fprintf(stderr, "serverwache: the test program is gone; killed %zu process(es) of its servers in %s%s\n",
+                         t.getoetet.size(), ordner.c_str(), t.alleWeg ? "" : " (some still live)");
+    } catch (...) {
+        // The folder goes all the same: a server whose folder is gone ends by itself.
+        alleWeg = false;
+    }
+    // Not into other file systems mounted below it, nor along links.
+    ::nftw(ordner.c_str(), entferne, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    return alleWeg ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: serverwache FOLDER ROOT...\n");
-        return 2;
-    }
-    // Nothing of the test program's beyond the pipe: a socket or file kept open here would live on.
-    for (int fd = 3; fd < 1024; ++fd)
-        ::close(fd);
-    // Detached: a time limit kills the test program and its children; this one must stay.
-    const pid_t kind = ::fork();
-    if (kind < 0)
+    try {
+        if (argc != 3) {
+            std::fprintf(stderr, "usage: serverwache ORT ORDNER\n");
+            return 2;
+        }
+        const std::string ort = argv[1], ordner = argv[2];
+        if (const std::string fehler = keinTestordner(ort, ordner); !fehler.empty()) {
+            std::fprintf(stderr, "serverwache: %s is not watched: %s\n", ordner.c_str(), fehler.c_str());
+            return 3;
+        }
+        // Nothing of the test program's beyond the socket: a socket or file kept open here would live on.
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        // Detached: a time limit kills the test program and its children; this one must stay.
+        const pid_t kind = ::fork();
+        if (kind < 0)
+            return 1;
+        if (kind > 0) {
+            std::printf("%d\n", int(kind));
+            return 0;
+        }
+        ::setsid();
+        // The test program's output pipe kept open would make its runner wait for this one; a terminal
+        // still shows what happens.
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        if (!::isatty(2))
+            ::dup2(null, 2);
+        if (null > 2)
+            ::close(null);
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGINT, SIG_IGN);
+        return wache(ort, ordner);
+    } catch (...) {
         return 1;
-    if (kind > 0)
-        return 0;
-    ::setsid();
-    // The test program's output pipe kept open would make its runner wait for this one; a terminal
-    // still shows what happens.
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 1);
-    if (!::isatty(2))
-        ::dup2(null, 2);
-    if (null > 2)
-        ::close(null);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGHUP, SIG_IGN);
-    std::signal(SIGINT, SIG_IGN);
-
-    char puffer[256];
-    for (;;) {
-        const ssize_t n = ::read(0, puffer, sizeof puffer);
-        if (n == 0 || (n < 0 && errno != EINTR))
-            break;
     }
-    const std::string ordner = argv[1];
-    struct stat st {};
-    if (::lstat(ordner.c_str(), &st) != 0)
-        return 0; // the program cleaned up itself
-    const std::vector<std::string> roots(argv + 2, argv + argc);
-    const Toetung t = serverProzesseToeten(roots, std::chrono::seconds(60));
-    if (!t.getoetet.empty()) {
-        std::fprintf(stderr, "serverwache: the test program is gone; killed %zu process(es) of the server of %s%s\n",
-                     t.getoetet.size(), argv[2], t.alleWeg ? "" : " (some still live)");
-    }
-    ::nftw(ordner.c_str(), entferne, 16, FTW_DEPTH | FTW_PHYS);
-    return t.alleWeg ? 0 : 1;
 }
