@@ -42,12 +42,11 @@ public:
     Einrichtungsserver& operator=(const Einrichtungsserver&) = delete;
     ~Einrichtungsserver() { beenden(); }
 
-    void dazu(const QString& ordner, const QString& root)
+    void dazu(const QString& root)
     {
         if (m_roots.contains(root))
             return;
-        m_wachen.push_back(std::make_unique<Serverwache>());
-        m_wachen.back()->beobachte(ordner, root);
+        serverBewachen(root);
         m_roots << root;
     }
     void beenden()
@@ -60,13 +59,13 @@ public:
     }
 
 private:
-    // Let go of only once the folder is removed: the watchdog removes a folder it still finds.
-    std::vector<std::unique_ptr<Serverwache>> m_wachen;
     QStringList m_roots;
 };
 
 class Einrichtung : public ::testing::Test {
 protected:
+    void SetUp() override { ordnerPruefen(m_dir, "the setup's installation folder"); }
+
     void TearDown() override
     {
         m_server.beenden();
@@ -102,7 +101,7 @@ protected:
     // Runs the installation script with QUENDAL_PORT as given; true and its output when it succeeded.
     std::pair<bool, QString> einrichten(std::optional<int> port)
     {
-        m_server.dazu(m_dir.path(), root());
+        m_server.dazu(root());
         Umgebung ordner("QUENDAL_INSTALL", inst());
         Umgebung p("QUENDAL_PORT", port ? std::optional<QString>(QString::number(*port)) : std::nullopt);
         try {
@@ -149,7 +148,7 @@ protected:
         return isqlListe(root() + QStringLiteral("/client"), passwort, inst() + QStringLiteral("/quendal.gdb"), sql);
     }
 
-    Einrichtungsserver m_server; // before the folder: see there
+    Einrichtungsserver m_server; // ended in TearDown, before the folder goes
     QTemporaryDir m_dir;
     QString m_ordner = QStringLiteral("installation");
     bool m_eingehaengt = false;
@@ -471,7 +470,7 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
     const int sperre = ::open(QFile::encodeName(inst()).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(sperre, 0);
     ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
-    m_server.dazu(m_dir.path(), root());
+    m_server.dazu(root());
     QProcess setup;
     setup.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
