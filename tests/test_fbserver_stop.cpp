@@ -64,9 +64,16 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
         return ::testing::AssertionFailure() << "servers " << pids.join(QLatin1Char(' ')).toStdString() << ", pid file \""
                                              << datei.toStdString() << "\"";
     };
+    // A stop that had to kill the server leaves the databases to the next start's repair.
+    bool getoetet = false;
+    auto gesagt = [&](const QString& ausgabe) {
+        getoetet = getoetet || ausgabe.contains(QStringLiteral("killed"));
+        return ausgabe.toStdString();
+    };
     auto naechsterStop = [&] {
         const SkriptErgebnis e = aufruf({QStringLiteral("stop"), root()});
-        EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
+        const std::string text = gesagt(e.ausgabe);
+        EXPECT_EQ(e.code, 0) << text;
         EXPECT_EQ(serverProzesse(), 0);
         EXPECT_FALSE(laeuftLautSkript());
     };
@@ -74,16 +81,21 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
     // A clean stop leaves nothing to repair, whenever a start comes.
     langsameReparatur(0);
 
-    // The last step of a clean stop, the pid file's removal, takes two seconds (an rm first on the
-    // PATH of the stop and of the launcher); the start comes in meanwhile.
+    // The last step of a clean stop, the pid file's removal (and the lock taken for it), takes two
+    // seconds more (an rm and a flock first on the PATH of the stop and of the launcher); the start
+    // comes in meanwhile.
     QTemporaryDir langsam;
     const QString begonnen = langsam.filePath(QStringLiteral("begonnen"));
-    {
-        QFile rm(langsam.filePath(QStringLiteral("rm")));
-        ASSERT_TRUE(rm.open(QIODevice::WriteOnly));
-        rm.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nsleep 2\nexec /bin/rm \"$@\"\n").arg(begonnen).toUtf8());
-        rm.close();
-        rm.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const QString werkzeug : {QStringLiteral("rm"), QStringLiteral("flock")}) {
+        const QString echt = QStandardPaths::findExecutable(werkzeug);
+        ASSERT_FALSE(echt.isEmpty()) << werkzeug.toStdString();
+        QFile f(langsam.filePath(werkzeug));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\ncase \"$*\" in *server.pid*) echo \"$@\" >> '%1'; sleep 2 ;; esac\nexec '%2' \"$@\"\n")
+                    .arg(begonnen, echt)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
     QProcess stop;
     {
@@ -94,7 +106,8 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
     ASSERT_TRUE(warte([&] { return lies(begonnen).contains("server.pid"); }, 60000)) << lies(begonnen).toStdString();
     const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
     ASSERT_TRUE(stop.waitForFinished(120000));
-    EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().toStdString();
+    const std::string stopText = gesagt(QString::fromUtf8(stop.readAll()));
+    EXPECT_EQ(stop.exitCode(), 0) << stopText;
     // The start either found the stop done and started anew, or says that the stop ended the server.
     EXPECT_TRUE(start.code == 0 || start.ausgabe.contains(QStringLiteral("a stop ended it"))) << start.ausgabe.toStdString();
     ASSERT_TRUE(stimmig());
@@ -110,7 +123,8 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
         QThread::msleep(QRandomGenerator::global()->bounded(400));
         const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
         ASSERT_TRUE(start.waitForFinished(180000));
-        EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+        const std::string stopText = gesagt(stop.ausgabe);
+        EXPECT_EQ(stop.code, 0) << stopText;
         ASSERT_TRUE(stimmig());
         naechsterStop();
     }
@@ -129,14 +143,17 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
             QThread::usleep(500);
         const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
         ASSERT_TRUE(stop.waitForFinished(120000));
-        EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().toStdString();
+        const std::string stopText = gesagt(QString::fromUtf8(stop.readAll()));
+        EXPECT_EQ(stop.exitCode(), 0) << stopText;
         EXPECT_TRUE(start.code == 0 || start.ausgabe.contains(QStringLiteral("a stop ended it"))) << start.ausgabe.toStdString();
         ASSERT_TRUE(stimmig());
         naechsterStop();
     }
     skript({QStringLiteral("start"), root()});
-    EXPECT_EQ(reparaturen(), QStringList()) << "a clean stop was taken for a crash";
-    EXPECT_FALSE(ausgabe().contains("checking")) << ausgabe().toStdString();
+    if (!getoetet) {
+        EXPECT_EQ(reparaturen(), QStringList()) << "a clean stop was taken for a crash";
+        EXPECT_FALSE(ausgabe().contains("checking")) << ausgabe().toStdString();
+    }
 }
 
 // After a crash the mark stays until a start has repaired: a stop that finds no server removes
