@@ -6,9 +6,9 @@
 #                                          a server that runs or is being started is waited for
 #   fbserver.sh stop  ROOT                 stop the server started from ROOT (during a repair: waits for it, no server after);
 #                                          a server that does not end on SIGTERM within QUENDAL_STOP_TERM_WAIT seconds
-#                                          (default 15) is killed
+#                                          (default 15) is killed (the next start repairs); a crash's mark stays
 #   fbserver.sh running ROOT               exit 0 when the server of ROOT runs or is being started (its server.pid names a
-#                                          live firebird, or its launcher holds ROOT/server.lock)
+#                                          live firebird with FIREBIRD=ROOT, or its launcher holds ROOT/server.lock)
 #   fbserver.sh port  ROOT PORT            move the stopped server of ROOT (and its clients) to another port
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 #   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings and indexes up to db/schema.sql
@@ -16,9 +16,11 @@
 #                                          (a regular file, not a symbolic link nor a file with another hard link,
 #                                          its name without control characters)
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
-# where every local user could read it.
+# where every local user could read it. A folder that is no server root (init: nor a new or empty
+# folder) is refused with exit code 2, as are other usage errors.
 # ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
-# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.out (the launcher's and the repair's output;
+# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.stopping (the server a stop asked to end),
+# ROOT/server.out (the launcher's and the repair's output;
 # the one before as server.out.1 once it passed 1 MiB),
 # ROOT/databases (further databases of the installation folder, by name, that the repair checks)
 set -euo pipefail
@@ -50,7 +52,8 @@ isql_script() {
 need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set" >&2; exit 2; }; }
 
 # The installation's own server program: the system's server binary run from this root. A pid file
-# left behind means the last server was killed or crashed (stop removes it). Pointer pages on disk
+# left behind means the last server was killed or crashed (its launcher removes it when the server
+# ended on a stop's SIGTERM, and a launcher that stops during its repair once the repair is done). Pointer pages on disk
 # can then still mark data pages as swept or empty although the dead transaction had stored rows
 # there; a sweep skips such pages, moves the oldest interesting transaction past the dead one, and
 # its rows read as committed. Validation with repair puts the marks right: embedded with the
@@ -403,7 +406,7 @@ stop)
     # An ended server's pid may since belong to another program or installation: only ROOT's own
     # server is ended.
     if pid=$(own_pid "$root"); then
-      launcher=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2)
+      launcher=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2) || launcher=
       # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
       # its start-up.
       wait_while 5 not_accepting "$(port_of "$root")" server_of "$root" "$pid"
