@@ -6,9 +6,9 @@
 #                                          a server that runs or is being started is waited for
 #   fbserver.sh stop  ROOT                 stop the server started from ROOT (during a repair: waits for it, no server after);
 #                                          a server that does not end on SIGTERM within QUENDAL_STOP_TERM_WAIT seconds
-#                                          (default 15) is killed
+#                                          (default 15) is killed (the next start repairs); a crash's mark stays
 #   fbserver.sh running ROOT               exit 0 when the server of ROOT runs or is being started (its server.pid names a
-#                                          live firebird, or its launcher holds ROOT/server.lock)
+#                                          live firebird with FIREBIRD=ROOT, or its launcher holds ROOT/server.lock)
 #   fbserver.sh port  ROOT PORT            move the stopped server of ROOT (and its clients) to another port
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 #   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings and indexes up to db/schema.sql
@@ -16,9 +16,11 @@
 #                                          (a regular file, not a symbolic link nor a file with another hard link,
 #                                          its name without control characters)
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
-# where every local user could read it.
+# where every local user could read it. A folder that is no server root (init: nor a new or empty
+# folder) is refused with exit code 2, as are other usage errors.
 # ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
-# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.out (the launcher's and the repair's output;
+# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.stopping (the server a stop asked to end),
+# ROOT/server.out (the launcher's and the repair's output;
 # the one before as server.out.1 once it passed 1 MiB),
 # ROOT/databases (further databases of the installation folder, by name, that the repair checks)
 set -euo pipefail
@@ -51,7 +53,8 @@ isql_script() {
 need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set" >&2; exit 2; }; }
 
 # The installation's own server program: the system's server binary run from this root. A pid file
-# left behind means the last server was killed or crashed (stop removes it). Pointer pages on disk
+# left behind means the last server was killed or crashed (its launcher removes it when the server
+# ended on a stop's SIGTERM, and a launcher that stops during its repair once the repair is done). Pointer pages on disk
 # can then still mark data pages as swept or empty although the dead transaction had stored rows
 # there; a sweep skips such pages, moves the oldest interesting transaction past the dead one, and
 # its rows read as committed. Validation with repair puts the marks right: embedded with the
@@ -80,18 +83,28 @@ root=$(dirname "$(readlink -f "$0")")
 inst=$(dirname "$root")
 export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
 unset ISC_USER ISC_PASSWORD
+# Whether PID is this root's server (by the environment this launcher gives it) or a launcher of it
+# (by its script): a pid file may name a process of another installation that took the number since,
+# or of a copy of the folder made with cp -al, which shares the file.
+ours() {
+  tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "FIREBIRD=$root" && return 0
+  arg=$(tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n 2p)
+  [ -n "$arg" ] && [ "${arg%/*}" -ef "$root" ]
+}
 exec >>"$root/server.out" 2>&1 9>>"$root/server.lock"
 n=60
 until flock -n 9; do
   holder=$(sed 's/^launcher //' "$root/server.pid" 2>/dev/null)
   case $holder in ''|*[!0-9]*) holder=0 ;; esac
-  if [ "$n" -le 0 ] || [ "$(cat "/proc/$holder/comm" 2>/dev/null)" = firebird ]; then
-    echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started"; exit 0
+  if [ "$n" -le 0 ] || { [ "$(cat "/proc/$holder/comm" 2>/dev/null)" = firebird ] && ours "$holder"; }; then
+    shared=
+    [ "$(stat -c %h "$root/server.lock")" -gt 1 ] && shared=" (server.lock has another name: a copy of the folder made with cp -al shares it)"
+    echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started$shared"; exit 0
   fi
   n=$((n - 1)); sleep 0.05
 done
-# A marker from before this launcher held the lock is not meant for it.
-rm -f "$root/server.nostart"
+# Markers from before this launcher held the lock are not meant for it.
+rm -f "$root/server.nostart" "$root/server.stopping"
 # The log is appended to by every launcher and start; the holder of the lock keeps it from growing
 # without end (a launcher that lost the race may still write its line into the old one).
 if [ "$(stat -c %s "$root/server.out" 2>/dev/null || echo 0)" -gt 1048576 ]; then
@@ -130,9 +143,22 @@ if [ -e "$root/server.nostart" ]; then
   rm -f "$root/server.nostart"
 fi
 /usr/sbin/firebird &
+server=$!
 # The programs tell this installation's server from any other by this file.
-echo $! > "$root/server.pid"
-wait $!
+echo "$server" > "$root/server.pid"
+wait "$server"
+rc=$?
+# A stop names the server it asks to end in server.stopping before its SIGTERM. Only a server that
+# then ended by itself (not killed, nor crashed) closed its databases: its pid file, the mark of a
+# crash, goes here, while this launcher still holds the lock, so that no start in between takes the
+# stop for a crash. Killed, crashed or ended unasked, the file stays and the next start repairs.
+if [ "$rc" -lt 128 ] && [ "$(cat "$root/server.stopping" 2>/dev/null)" = "$server" ]; then
+  rm -f "$root/server.pid" "$root/server.stopping"
+  echo "$(date '+%F %T') the server (pid $server) ended on a stop"
+else
+  rm -f "$root/server.stopping"
+  echo "$(date '+%F %T') the server (pid $server) ended without stop (exit status $rc): the next start checks the databases"
+fi
 LAUNCH
   then rm -f "$tmp"; return 1
   fi
@@ -142,9 +168,17 @@ LAUNCH
 
 # Whether a launcher of ROOT (repairing or starting) or the server it started holds ROOT/server.lock.
 # The probe takes it shared: two probes at once (two starts) do not take each other for a launcher.
+# A lock file with a second name (a copy of the folder made with cp -al shares it) is ROOT's only
+# while a process holds it open by ROOT's name: the copy's launcher holding it is none of ROOT's.
 lock_held() {
+  local target
   [ -e "$1/server.lock" ] || return 1
-  ! flock -n -s "$1/server.lock" true
+  flock -n -s "$1/server.lock" true && return 1
+  [ "$(stat -c %h "$1/server.lock")" -gt 1 ] || return 0
+  while IFS= read -r target; do
+    [ "${target%/server.lock}" -ef "$1" ] && return 0
+  done < <(find /proc/[0-9]*/fd -lname '*/server.lock' -printf '%l\n' 2>/dev/null)
+  return 1
 }
 
 # Whether ROOT's own server process lives.
@@ -174,12 +208,54 @@ launcher_pid() {
   line=$(cat "$1/server.pid" 2>/dev/null) || return 1
   [[ $line =~ ^launcher\ ([0-9]+)$ ]] || return 1
   pid=${BASH_REMATCH[1]}
-  kill -0 "$pid" 2>/dev/null || return 1
+  launcher_of "$1" "$pid" || return 1
   echo "$pid"
 }
 
+# Whether PID is a live launcher of ROOT: the shell running ROOT/firebird (by any spelling of ROOT).
+launcher_of() {
+  local argv
+  mapfile -d '' -t argv 2>/dev/null < "/proc/$2/cmdline" || return 1
+  [ "${#argv[@]}" -ge 2 ] && [[ ${argv[1]} == */firebird ]] && [ "${argv[1]%/firebird}" -ef "$1" ]
+}
+
+# Whether PID is a live server of ROOT: the firebird its launcher started, known by the environment
+# the launcher gives it (FIREBIRD, ROOT's full path). Another installation's server may have taken the
+# number of one that ended, and one of a copy of the folder (cp -al) writes into the same pid file.
+server_of() {
+  local exe name state entry env
+  exe=$(readlink "/proc/$2/exe" 2>/dev/null) || exe=""
+  name=${exe##*/}
+  [ -n "$name" ] || name=$(cat "/proc/$2/comm" 2>/dev/null) || return 1
+  [ "${name,,}" = firebird ] || return 1
+  state=$(sed 's/.*) //' "/proc/$2/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ] || return 1
+  mapfile -d '' -t env 2>/dev/null < "/proc/$2/environ" || return 1
+  for entry in "${env[@]}"; do
+    [[ $entry == FIREBIRD=* ]] && [ "${entry#FIREBIRD=}" -ef "$1" ] && return 0
+  done
+  return 1
+}
+
+# Sends SIGNAL to PID if it still is ROOT's server: the number is looked at again right before.
+signal_server() { server_of "$1" "$2" && kill -"$3" "$2" 2>/dev/null; }
+
 # Whether a launcher of ROOT is repairing and has not named itself yet.
 unnamed_launcher() { repairing "$1" && ! launcher_pid "$1" >/dev/null; }
+
+# Whether a launcher wrote into ROOT/server.out, after its first OFFSET bytes, that a stop ended its
+# start or its server.
+stopped_since() {
+  tail -c +"$(($2 + 1))" "$1/server.out" 2>/dev/null | grep -qE 'stopped during the start|ended on a stop'
+}
+
+# A word on ROOT's lock file when it has another name (a copy of the folder made with cp -al shares
+# it, and its launcher may hold it).
+shared_lock() {
+  if [ -e "$1/server.lock" ] && [ "$(stat -c %h "$1/server.lock")" -gt 1 ]; then
+    echo "; $1/server.lock has another name (a copy of the folder made with cp -al?), set the copy up anew"
+  fi
+}
 
 # Whether nothing accepts on PORT yet while the rest of the command line still holds.
 not_accepting() { local port=$1; shift; ! port_open "$port" && "$@"; }
@@ -190,22 +266,55 @@ wait_while() {
   while ((n-- > 0)) && "$@"; do sleep 0.05; done
 }
 
-# The pid of ROOT's own server when it runs: the process named in server.pid is a live firebird.
+# The pid of ROOT's own server when it runs: the process named in server.pid is ROOT's server.
 # Whatever else listens on the port is not this installation's server.
 own_pid() {
-  local pid exe name state
+  local pid
   pid=$(cat "$1/server.pid" 2>/dev/null) || return 1
   [[ $pid =~ ^[0-9]+$ ]] || return 1
-  exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || exe=""
-  name=${exe##*/}
-  [ -n "$name" ] || name=$(cat "/proc/$pid/comm" 2>/dev/null) || return 1
-  [ "${name,,}" = firebird ] || return 1
-  state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ] || return 1
+  server_of "$1" "$pid" || return 1
   echo "$pid"
 }
 
+# A folder a command takes for a server root holds what init makes there. Any other is refused
+# (exit 2) before anything is written into it: the installation folder given in its place would get
+# a lock file, its stop would stop nothing and say nothing, and its "running" would answer for nothing.
+is_root() { [ -f "$1/firebird.conf" ] && [ -f "$1/security3.fdb" ]; }
+refuse_root() {
+  if [ -f "$1/firebird/firebird.conf" ]; then
+    echo "$1 is no database server root${2:-}; did you mean $1/firebird?" >&2
+  else
+    echo "$1 is no database server root${2:-} (a root holds firebird.conf and security3.fdb, made by fbserver.sh init)" >&2
+  fi
+  exit 2
+}
+need_root() { is_root "$1" || refuse_root "$1"; }
+
+# What init may make a root in: a new or empty folder, a root, or what an init cut off left.
+init_folder() {
+  local entry
+  [ -e "$1" ] || return 0
+  [ -d "$1" ] || return 1
+  [ -f "$1/firebird.conf" ] && return 0
+  for entry in "$1"/* "$1"/.*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    case ${entry##*/} in .|..|lock|tmp|client) ;; *) return 1 ;; esac
+  done
+}
+
 cmd=${1:-}; shift || true
+case "$cmd" in
+start|stop|running)
+  [ $# -eq 1 ] || { echo "usage: fbserver.sh $cmd ROOT" >&2; exit 2; }
+  need_root "$1"
+  ;;
+port|createdb|upgradedb|owndb)
+  [ $# -ge 1 ] && need_root "$1"
+  ;;
+init)
+  if [ $# -ge 1 ] && ! init_folder "$1"; then refuse_root "$1" " nor an empty folder"; fi
+  ;;
+esac
 case "$cmd" in
 init)
   [ $# -eq 2 ] || { echo "usage: fbserver.sh init ROOT PORT (the password in ISC_PASSWORD)" >&2; exit 2; }
@@ -260,19 +369,22 @@ CONF
 start)
   root=$(cd "$1" && pwd); port=$(port_of "$root")
   write_launcher "$root"   # roots made by an earlier setup get the current launcher
+  # What the launchers write from here on tells whether a stop ended this start.
+  logged=$(stat -c %s "$root/server.out" 2>/dev/null || echo 0)
   # Started already, or still being started (a repair after a crash comes first and may take long
   # on a large database): waited for until it accepts. A start that ends without a server (stopped
   # during its repair) is not made again here.
   if running "$root"; then
     wait_while 120 not_accepting "$port" running "$root"
     port_open "$port" && exit 0
+    stopped_since "$root" "$logged" && { echo "the server of $root was being started, and a stop ended it" >&2; exit 1; }
     echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
   fi
   # Another start at the same moment may have brought up this root's server just now.
   if port_open "$port"; then
     wait_while 5 repairing "$root"
     serving "$root" && exit 0
-    echo "port $port is busy" >&2; exit 1
+    echo "port $port is busy$(shared_lock "$root")" >&2; exit 1
   fi
   # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
   setsid "$root/firebird" </dev/null >>"$root/server.out" 2>&1 &
@@ -286,7 +398,8 @@ start)
     wait_while 5 undecided "$launcher" "$root"
     exit 0
   fi
-  echo "server did not start on port $port (see $root/server.out)" >&2; exit 1
+  stopped_since "$root" "$logged" && { echo "the server of $root was being started, and a stop ended it" >&2; exit 1; }
+  echo "server did not start on port $port (see $root/server.out)$(shared_lock "$root")" >&2; exit 1
   ;;
 stop)
   root=$(cd "$1" && pwd)
@@ -294,9 +407,10 @@ stop)
   term_wait=${QUENDAL_STOP_TERM_WAIT:-15}
   [[ $term_wait =~ ^[0-9]+$ ]] || term_wait=15
   # A start may come in at any moment of a stop (a program or a script starting the server): what a
-  # launcher that took the lock meanwhile started is stopped in the next round.
+  # launcher that took the lock meanwhile started is stopped in the next round. The stop removes no
+  # pid file: the launcher does, once its server ended on the stop's signal (see the launcher).
   for round in 1 2 3; do
-    marked=
+    marked= pid=
     # A launcher still repairing: a mend is not broken off. It is told not to start the server, and
     # waited for; a server it started meanwhile is ended below.
     if repairing "$root"; then
@@ -310,34 +424,37 @@ stop)
       fi
       wait_while 120 repairing "$root"
     fi
-    # An ended server's pid may since belong to another program: only a live firebird is ended.
+    # An ended server's pid may since belong to another program or installation: only ROOT's own
+    # server is ended.
     if pid=$(own_pid "$root"); then
+      launcher=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2) || launcher=
       # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
       # its start-up.
-      wait_while 5 not_accepting "$(port_of "$root")" serving "$root"
-      kill "$pid" 2>/dev/null || true
-      wait_while "$term_wait" serving "$root"
-      # A server that does not end on SIGTERM (seen now and then on a loaded machine) is killed, so
-      # that none is left that the scripts cannot stop; its pid file stays, and the next start
-      # repairs the databases as after a crash.
-      if serving "$root"; then
+      wait_while 5 not_accepting "$(port_of "$root")" server_of "$root" "$pid"
+      # Named before the signal: its launcher takes the pid file away only for a server that ended
+      # on a stop's SIGTERM.
+      printf "%s\n" "$pid" > "$root/server.stopping.$$"
+      mv -f "$root/server.stopping.$$" "$root/server.stopping"
+      signal_server "$root" "$pid" TERM || true
+      wait_while "$term_wait" server_of "$root" "$pid"
+      # A server that does not end on SIGTERM is killed, so that none is left that the scripts
+      # cannot stop; its pid file stays, and the next start repairs the databases as after a crash.
+      if server_of "$root" "$pid"; then
         echo "the server of $root (pid $pid) did not end within $term_wait s: killed; the next start checks the databases" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-        wait_while 5 serving "$root"
-        wait_while 5 lock_held "$root"
-        exit 0
+        signal_server "$root" "$pid" KILL || true
+        wait_while 5 server_of "$root" "$pid"
       fi
+      # Its launcher leaves with it.
+      [[ $launcher =~ ^[0-9]+$ ]] && wait_while 5 launcher_of "$root" "$launcher"
     fi
-    # Its launcher leaves with it. A server that a start brought up meanwhile is not waited out
-    # here: the next round ends it.
-    wait_while 5 repairing "$root"
-    # The pid file and the marker go while this stop holds the lock (shared, as a probe takes it, so
-    # that a start meanwhile does not take the stop for a launcher): a launcher waits for it, and
-    # one that took the lock before keeps the pid file it writes.
-    rc=0
-    flock -n -s -E 75 "$root/server.lock" rm -f "$root/server.pid" "$root/server.nostart" || rc=$?
-    [ "$rc" -eq 0 ] && exit 0
-    [ "$rc" -eq 75 ] || { echo "the pid file of $root could not be removed" >&2; exit 1; }
+    if ! running "$root"; then
+      # A marker of a stop that was cut off (none is at work now) goes with it.
+      if [ -e "$root/server.nostart" ]; then flock -n -s "$root/server.lock" rm -f "$root/server.nostart" || true; fi
+      if [ "$round" = 1 ] && [ -z "$pid" ] && [ -z "$marked" ] && [ -e "$root/server.pid" ]; then
+        echo "the server of $root was not running; it ended without stop, and the next start checks the databases"
+      fi
+      exit 0
+    fi
     if [ -n "$marked" ] && [ "$(launcher_pid "$root")" = "$marked" ]; then
       echo "the server of $root is still being repaired; it will not start afterwards" >&2; exit 1
     fi

@@ -1,8 +1,11 @@
 // The installation's database server after a crash: its launcher repairs only the installation's own
 // databases (not another program's file beside them, nor one reached through a symbolic link or a
-// second hard link), and what the repair would not take cannot be named for it. The real script and
-// launcher run on an installation folder of the test's own.
+// second hard link), and what the repair would not take cannot be named for it. The scripts know the
+// installation's own server, not one a stale pid file names, and take no other folder for its root.
+// The real script and launcher run on an installation folder of the test's own.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -214,6 +217,102 @@ TEST_F(Serverstart, UpgradedbTakesAFileWithAColonInItsName)
     ASSERT_TRUE(QFile::rename(datei, nachher));
     EXPECT_EQ(isql(nachher, QStringLiteral("select count(*) as N from RDB$INDICES where RDB$INDEX_NAME = 'IX_SPIELE_WB_REIHE'")),
               QStringLiteral("N 1"));
+}
+
+// A pid file left behind may name a number that another installation's server has taken since:
+// that server is none of this installation's. It is not counted nor stopped, and this one starts
+// (repairing first, as after any server that ended without stop).
+TEST_F(Serverstart, AStalePidFileNamingAnotherInstallationsServerIsNotTakenForTheOwn)
+{
+    AndereInstallation andere;
+    skript({QStringLiteral("start"), andere.serverRoot()});
+    const QByteArray fremd = lies(andere.serverRoot() + QStringLiteral("/server.pid")).trimmed();
+    const pid_t fremderServer = pid_t(fremd.toLongLong());
+    ASSERT_GT(fremderServer, 0);
+    skript({QStringLiteral("stop"), root()});
+    {
+        QFile pid(root() + QStringLiteral("/server.pid"));
+        ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
+        pid.write(fremd + '\n');
+    }
+
+    EXPECT_FALSE(laeuftLautSkript());
+    const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
+    EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+    EXPECT_TRUE(prozessLebt(fremderServer)) << "the other installation's server was stopped";
+
+    langsameReparatur(0);
+    const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+    EXPECT_EQ(start.code, 0) << start.ausgabe.toStdString();
+    EXPECT_TRUE(portOffen());
+    EXPECT_EQ(serverProzesse(), 1);
+    EXPECT_EQ(reparaturen(), reparaturVonQuendal());
+    EXPECT_EQ(serverPids(), QStringList{QString::fromLatin1(lies(root() + QStringLiteral("/server.pid")).trimmed())});
+    skript({QStringLiteral("stop"), root()});
+    EXPECT_EQ(serverProzesse(), 0);
+    EXPECT_TRUE(prozessLebt(fremderServer)) << "the other installation's server was stopped";
+}
+
+// A folder that is no server root (the installation folder given for installation/firebird, or any
+// other) is refused by every command that takes a root, naming the root meant where there is one;
+// nothing is written into it, and the server runs on.
+TEST_F(Serverstart, AFolderThatIsNoServerRootIsRefused)
+{
+    const QString anderer = m_dir.filePath(QStringLiteral("anderer"));
+    ASSERT_TRUE(QDir().mkpath(anderer));
+    {
+        QFile f(anderer + QStringLiteral("/notiz.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keine Wurzel\n");
+    }
+    const QString allgemein = QStringLiteral(" (a root holds firebird.conf and security3.fdb");
+    const struct {
+        const char* fall;
+        QString ordner;
+        QString hinweis;
+        bool auchInit; // init takes a folder that does not exist yet
+    } ordner[] = {
+        {"the installation folder", inst(), QStringLiteral("; did you mean %1?").arg(root()), true},
+        {"another folder", anderer, allgemein, true},
+        {"no folder", m_dir.filePath(QStringLiteral("fehlt")), allgemein, false},
+    };
+    const QString db = datenbank(QStringLiteral("quendal.gdb"));
+    const QList<QStringList> befehle = {
+        {QStringLiteral("start")},
+        {QStringLiteral("stop")},
+        {QStringLiteral("running")},
+        {QStringLiteral("port"), QStringLiteral("3999")},
+        {QStringLiteral("createdb"), datenbank(QStringLiteral("neu.gdb"))},
+        {QStringLiteral("upgradedb"), db},
+        {QStringLiteral("owndb"), db},
+        {QStringLiteral("init"), QStringLiteral("3999")},
+    };
+    const auto eintraege = [](const QString& o) { return QDir(o).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    for (const auto& o : ordner) {
+        const QStringList vorher = eintraege(o.ordner);
+        for (const QStringList& befehl : befehle) {
+            if (befehl.first() == QStringLiteral("init") && !o.auchInit)
+                continue;
+            SCOPED_TRACE(std::string(o.fall) + ": " + befehl.first().toStdString());
+            const SkriptErgebnis e = aufruf(QStringList{befehl.first(), o.ordner} + befehl.mid(1));
+            EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+            EXPECT_TRUE(e.ausgabe.startsWith(o.ordner + QStringLiteral(" is no database server root"))) << e.ausgabe.toStdString();
+            EXPECT_TRUE(e.ausgabe.contains(o.hinweis)) << e.ausgabe.toStdString();
+            EXPECT_EQ(eintraege(o.ordner), vorher);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("fehlt"))));
+    EXPECT_EQ(serverProzesse(), 1);
+    EXPECT_TRUE(portOffen());
+
+    // An empty folder is where init makes a root.
+    const QString leer = m_dir.filePath(QStringLiteral("leer"));
+    ASSERT_TRUE(QDir().mkpath(leer));
+    const SkriptErgebnis init = aufruf({QStringLiteral("init"), leer, QString::number(freeLoopbackPort())});
+    EXPECT_EQ(init.code, 0) << init.ausgabe.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(leer + QStringLiteral("/security3.fdb")));
+    const SkriptErgebnis laeuft = aufruf({QStringLiteral("running"), leer});
+    EXPECT_EQ(laeuft.code, 1) << laeuft.ausgabe.toStdString();
 }
 
 } // namespace

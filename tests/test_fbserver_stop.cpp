@@ -2,6 +2,7 @@
 // leaves no server, a start during a stop leaves no server or one the next stop ends, and a server
 // that does not end on SIGTERM is killed. The real script and launcher run on an installation
 // folder of the test's own.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,7 +29,9 @@ TEST_F(Serverstart, AStopDuringTheRepairLetsTheMendFinishAndLeavesNoServer)
     const QString db = datenbank(QStringLiteral("quendal.gdb"));
     EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db})) << "the mend was broken off";
     EXPECT_TRUE(start.waitForFinished(10000));
-    EXPECT_NE(start.exitCode(), 0) << start.readAll().toStdString();
+    const QString gesagt = QString::fromUtf8(start.readAll());
+    EXPECT_NE(start.exitCode(), 0) << gesagt.toStdString();
+    EXPECT_TRUE(gesagt.contains(QStringLiteral("a stop ended it"))) << gesagt.toStdString();
     EXPECT_FALSE(laeuftLautSkript());
     EXPECT_FALSE(DatenbankServerLaeuft(root()));
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/server.pid")));
@@ -61,36 +64,54 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
         return ::testing::AssertionFailure() << "servers " << pids.join(QLatin1Char(' ')).toStdString() << ", pid file \""
                                              << datei.toStdString() << "\"";
     };
+    // A stop that had to kill the server leaves the databases to the next start's repair.
+    bool getoetet = false;
+    auto gesagt = [&](const QString& ausgabe) {
+        getoetet = getoetet || ausgabe.contains(QStringLiteral("killed"));
+        return ausgabe.toStdString();
+    };
     auto naechsterStop = [&] {
         const SkriptErgebnis e = aufruf({QStringLiteral("stop"), root()});
-        EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
+        const std::string text = gesagt(e.ausgabe);
+        EXPECT_EQ(e.code, 0) << text;
         EXPECT_EQ(serverProzesse(), 0);
         EXPECT_FALSE(laeuftLautSkript());
     };
     skript({QStringLiteral("stop"), root()});
+    // A clean stop leaves nothing to repair, whenever a start comes.
+    langsameReparatur(0);
 
-    // The stop's last step, the pid file's removal, takes two seconds (an rm first on PATH); the
-    // start comes in meanwhile.
+    // The last step of a clean stop, the pid file's removal (and the lock taken for it), takes two
+    // seconds more (an rm and a flock first on the PATH of the stop and of the launcher); the start
+    // comes in meanwhile.
     QTemporaryDir langsam;
     const QString begonnen = langsam.filePath(QStringLiteral("begonnen"));
-    {
-        QFile rm(langsam.filePath(QStringLiteral("rm")));
-        ASSERT_TRUE(rm.open(QIODevice::WriteOnly));
-        rm.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nsleep 2\nexec /bin/rm \"$@\"\n").arg(begonnen).toUtf8());
-        rm.close();
-        rm.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const QString werkzeug : {QStringLiteral("rm"), QStringLiteral("flock")}) {
+        const QString echt = QStandardPaths::findExecutable(werkzeug);
+        ASSERT_FALSE(echt.isEmpty()) << werkzeug.toStdString();
+        QFile f(langsam.filePath(werkzeug));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\ncase \"$*\" in *server.pid*) echo \"$@\" >> '%1'; sleep 2 ;; esac\nexec '%2' \"$@\"\n")
+                    .arg(begonnen, echt)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
     QProcess stop;
     {
         const Umgebung pfad("PATH", langsam.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        skript({QStringLiteral("start"), root()});
         skriptStarten(stop, {QStringLiteral("stop"), root()});
     }
     ASSERT_TRUE(warte([&] { return lies(begonnen).contains("server.pid"); }, 60000)) << lies(begonnen).toStdString();
     const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
     ASSERT_TRUE(stop.waitForFinished(120000));
-    EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().toStdString();
-    EXPECT_EQ(start.code, 0) << start.ausgabe.toStdString();
+    const std::string stopText = gesagt(QString::fromUtf8(stop.readAll()));
+    EXPECT_EQ(stop.exitCode(), 0) << stopText;
+    // The start either found the stop done and started anew, or says that the stop ended the server.
+    EXPECT_TRUE(start.code == 0 || start.ausgabe.contains(QStringLiteral("a stop ended it"))) << start.ausgabe.toStdString();
     ASSERT_TRUE(stimmig());
+    skript({QStringLiteral("start"), root()});
     EXPECT_EQ(serverProzesse(), 1);
     naechsterStop();
 
@@ -102,9 +123,78 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
         QThread::msleep(QRandomGenerator::global()->bounded(400));
         const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
         ASSERT_TRUE(start.waitForFinished(180000));
-        EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+        const std::string stopText = gesagt(stop.ausgabe);
+        EXPECT_EQ(stop.code, 0) << stopText;
         ASSERT_TRUE(stimmig());
         naechsterStop();
+    }
+
+    // Starts the moment the server ended on the stop's signal, before the stop is done.
+    for (int runde = 0; runde < 3; ++runde) {
+        SCOPED_TRACE(runde);
+        skript({QStringLiteral("start"), root()});
+        const pid_t server = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+        ASSERT_GT(server, 0);
+        QProcess stop;
+        skriptStarten(stop, {QStringLiteral("stop"), root()});
+        QElapsedTimer uhr;
+        uhr.start();
+        while (prozessLebt(server) && uhr.elapsed() < 60000)
+            QThread::usleep(500);
+        const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+        ASSERT_TRUE(stop.waitForFinished(120000));
+        const std::string stopText = gesagt(QString::fromUtf8(stop.readAll()));
+        EXPECT_EQ(stop.exitCode(), 0) << stopText;
+        EXPECT_TRUE(start.code == 0 || start.ausgabe.contains(QStringLiteral("a stop ended it"))) << start.ausgabe.toStdString();
+        ASSERT_TRUE(stimmig());
+        naechsterStop();
+    }
+    skript({QStringLiteral("start"), root()});
+    if (!getoetet) {
+        EXPECT_EQ(reparaturen(), QStringList()) << "a clean stop was taken for a crash";
+        EXPECT_FALSE(ausgabe().contains("checking")) << ausgabe().toStdString();
+    }
+}
+
+// After a crash the mark stays until a start has repaired: a stop that finds no server removes
+// nothing and says that the next start checks the databases, also when stops and a start come
+// together (a port change after a crash: stop, then set up again).
+TEST_F(Serverstart, ACrashIsRepairedByTheNextStartWhateverStopsCameBetween)
+{
+    const struct {
+        const char* fall;
+        int stopsVorher;    // stops before the start
+        bool stopGleichzeitig; // one more stop, at the same moment as the start
+    } faelle[] = {
+        {"stop, then start", 1, false},
+        {"two stops, then start", 2, false},
+        {"stop and start at once", 0, true},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        langsameReparatur(0);
+        absturz();
+        for (int i = 0; i < f.stopsVorher; ++i) {
+            const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
+            EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+            EXPECT_TRUE(stop.ausgabe.contains(QStringLiteral("the next start checks the databases"))) << stop.ausgabe.toStdString();
+            EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server.pid")));
+        }
+        QProcess stop;
+        if (f.stopGleichzeitig)
+            skriptStarten(stop, {QStringLiteral("stop"), root()});
+        const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+        if (f.stopGleichzeitig) {
+            ASSERT_TRUE(stop.waitForFinished(120000));
+            EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().toStdString();
+        }
+        EXPECT_EQ(reparaturen(), reparaturVonQuendal());
+        // A start the stop overlapped may have been ended by it; the next start finds nothing more
+        // to repair.
+        if (start.code != 0)
+            skript({QStringLiteral("start"), root()});
+        EXPECT_EQ(reparaturen(), reparaturVonQuendal());
+        EXPECT_EQ(serverProzesse(), 1);
     }
 }
 
@@ -122,7 +212,11 @@ TEST_F(Serverstart, AServerThatDoesNotEndOnSigtermIsKilledAndTheNextStartRepairs
     const QString zaeh = m_dir.filePath(QStringLiteral("firebird"));
     ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("bash")), zaeh));
     QFile::setPermissions(zaeh, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // With the environment the launcher gives its server: the scripts know this root's server by it.
     QProcess server;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("FIREBIRD"), root());
+    server.setProcessEnvironment(umgebung);
     server.start(zaeh, {QStringLiteral("-c"), QStringLiteral("trap '' TERM; read -r -t 120 x")});
     ASSERT_TRUE(server.waitForStarted());
     QFile pid(root() + QStringLiteral("/server.pid"));
