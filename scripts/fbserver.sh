@@ -290,7 +290,8 @@ refuse_root() {
 }
 need_root() { is_root "$1" || refuse_root "$1"; }
 
-# What init may make a root in: a new or empty folder, a root, or what an init cut off left.
+# What init may make a root in: a new or empty folder, a root, or what an init cut off or taken back
+# left (its folders, the launcher and its temporary file, the links to the server's files).
 init_folder() {
   local entry
   [ -e "$1" ] || return 0
@@ -298,7 +299,7 @@ init_folder() {
   [ -f "$1/firebird.conf" ] && return 0
   for entry in "$1"/* "$1"/.*; do
     [ -e "$entry" ] || [ -L "$entry" ] || continue
-    case ${entry##*/} in .|..|lock|tmp|client) ;; *) return 1 ;; esac
+    case ${entry##*/} in .|..|lock|tmp|client|firebird|firebird.??????|intl|firebird.msg|plugins) ;; *) return 1 ;; esac
   done
 }
 

@@ -86,7 +86,7 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
     // comes in meanwhile.
     QTemporaryDir langsam;
     const QString begonnen = langsam.filePath(QStringLiteral("begonnen"));
-    for (const QString werkzeug : {QStringLiteral("rm"), QStringLiteral("flock")}) {
+    for (const QString& werkzeug : {QStringLiteral("rm"), QStringLiteral("flock")}) {
         const QString echt = QStandardPaths::findExecutable(werkzeug);
         ASSERT_FALSE(echt.isEmpty()) << werkzeug.toStdString();
         QFile f(langsam.filePath(werkzeug));

@@ -293,6 +293,21 @@ protected:
             QFile::copy(QStringLiteral("/bin/sleep"), path);
         return path;
     }
+    // Waits until the started process runs its program with its environment in place: for a
+    // moment after the exec its /proc entry names the new program but shows no environment yet.
+    static bool ausgefuehrt(const QProcess& p)
+    {
+        const QString proc = QStringLiteral("/proc/%1/").arg(p.processId());
+        for (int i = 0; i < 200; ++i) {
+            QFile umgebung(proc + QStringLiteral("environ"));
+            if (QFileInfo(QFile::symLinkTarget(proc + QStringLiteral("exe"))).canonicalFilePath() ==
+                    QFileInfo(p.program()).canonicalFilePath() &&
+                umgebung.open(QIODevice::ReadOnly) && !umgebung.readAll().isEmpty())
+                return true;
+            QThread::msleep(25);
+        }
+        return false;
+    }
     QTemporaryDir dir;
 };
 
@@ -367,14 +382,32 @@ TEST_F(Processes, TheDatabaseServerCountsOnlyWhenItIsTheOneOfTheRoot)
 
     // A process named firebird elsewhere (as the system's own service): not this root's server.
     QProcess fremderServer;
+    QProcessEnvironment andereWurzel = QProcessEnvironment::systemEnvironment();
+    andereWurzel.insert(QStringLiteral("FIREBIRD"), dir.filePath(QStringLiteral("andere/firebird")));
+    fremderServer.setProcessEnvironment(andereWurzel);
     fremderServer.start(program(QStringLiteral("firebird")), {"30"});
     ASSERT_TRUE(fremderServer.waitForStarted());
+    ASSERT_TRUE(ausgefuehrt(fremderServer));
     EXPECT_TRUE(processExists(QStringLiteral("firebird")));
     EXPECT_FALSE(DatenbankServerLaeuft(root));
 
-    // The pid file names it: the root's server (for instance still starting, port not yet open).
+    // The pid file names it, but it runs for another root (a stale pid file whose id another
+    // installation's server took since): not this root's.
     pidDatei(fremderServer.processId());
+    EXPECT_FALSE(DatenbankServerLaeuft(root));
+    // One run with this root's environment, as the launcher starts it: the root's server (for
+    // instance still starting, port not yet open), also by another spelling of the root.
+    QProcess eigenerServer;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("FIREBIRD"), root + QStringLiteral("/../firebird/"));
+    eigenerServer.setProcessEnvironment(umgebung);
+    eigenerServer.start(program(QStringLiteral("firebird")), {"30"});
+    ASSERT_TRUE(eigenerServer.waitForStarted());
+    ASSERT_TRUE(ausgefuehrt(eigenerServer));
+    pidDatei(eigenerServer.processId());
     EXPECT_TRUE(DatenbankServerLaeuft(root));
+    eigenerServer.kill();
+    ASSERT_TRUE(eigenerServer.waitForFinished(3000));
     // A pid file whose id now belongs to another program, or to nobody.
     QProcess anderes;
     anderes.start(program(QStringLiteral("anderes")), {"30"});

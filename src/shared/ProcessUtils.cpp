@@ -53,6 +53,20 @@ std::optional<ProcEntry> readProcess(pid_t pid)
     return pe;
 }
 
+// Whether the process runs with FIREBIRD naming the server root: the launcher gives its server that
+// environment, and a pid file left by a crash may name another installation's server since.
+bool serverDerWurzel(pid_t pid, const QDir& root)
+{
+    QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString eigene = QFileInfo(root.absolutePath()).canonicalFilePath();
+    for (const QByteArray& eintrag : f.readAll().split('\0'))
+        if (eintrag.startsWith("FIREBIRD="))
+            return !eigene.isEmpty() && QFileInfo(QFile::decodeName(eintrag.mid(9))).canonicalFilePath() == eigene;
+    return false;
+}
+
 template <class F>
 void forEachProcess(F&& f)
 {
@@ -216,9 +230,9 @@ bool DatenbankServerLaeuft(const QString& serverOrdner)
         bool ok = false;
         const pid_t pid = pid_t(pidDatei.readAll().trimmed().toInt(&ok));
         if (ok && pid > 0) {
-            // The id of an ended server may since belong to another program.
+            // The id of an ended server may since belong to another program, or another installation's server.
             const std::optional<ProcEntry> pe = readProcess(pid);
-            if (pe && Matcher(QStringLiteral("firebird"))(*pe))
+            if (pe && Matcher(QStringLiteral("firebird"))(*pe) && serverDerWurzel(pid, root))
                 return true;
         }
     }
