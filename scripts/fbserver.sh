@@ -310,7 +310,8 @@ start|stop|running)
   need_root "$1"
   ;;
 port|createdb|upgradedb|owndb)
-  [ $# -ge 1 ] && need_root "$1"
+  [ $# -ge 2 ] || { echo "usage: fbserver.sh $cmd ROOT ... (fbserver.sh alone lists the commands)" >&2; exit 2; }
+  need_root "$1"
   ;;
 init)
   if [ $# -ge 1 ] && ! init_folder "$1"; then refuse_root "$1" " nor an empty folder"; fi
@@ -473,7 +474,7 @@ port)
   ;;
 createdb)
   root=$(cd "$1" && pwd) db=$2 version=${3:-}
-  if [ -n "$version" ] && ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+  if [ $# -gt 3 ] || { [ -n "$version" ] && ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; }; then
     echo "usage: fbserver.sh createdb ROOT DBFILE [VERSION] (the password in ISC_PASSWORD)" >&2; exit 2
   fi
   need_password
