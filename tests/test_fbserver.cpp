@@ -32,10 +32,14 @@ TEST_F(Serverstart, TheRepairAfterACrashChecksOnlyTheInstallationsOwnDatabases)
     const Stand fremdVorher = stand(fremd), notizVorher = stand(notiz);
     langsameReparatur(0);
 
-    // Stopped and started again: nothing to repair.
-    skript({QStringLiteral("stop"), root()});
+    // Stopped and started again: nothing to repair, unless the server ignored SIGTERM (Firebird does
+    // now and then) and the stop had to kill it, which counts as a crash.
+    const QString gestoppt = skript({QStringLiteral("stop"), root()});
     skript({QStringLiteral("start"), root()});
-    EXPECT_EQ(reparaturen(), QStringList());
+    if (!gestoppt.contains(QStringLiteral("did not end within"))) {
+        EXPECT_EQ(reparaturen(), QStringList()) << "a clean stop was taken for a crash";
+    }
+    langsameReparatur(0);
 
     absturz();
     skript({QStringLiteral("start"), root()});

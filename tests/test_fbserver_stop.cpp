@@ -77,7 +77,7 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
         EXPECT_EQ(serverProzesse(), 0);
         EXPECT_FALSE(laeuftLautSkript());
     };
-    skript({QStringLiteral("stop"), root()});
+    gesagt(skript({QStringLiteral("stop"), root()}));
     // A clean stop leaves nothing to repair, whenever a start comes.
     langsameReparatur(0);
 
@@ -103,9 +103,12 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
         skript({QStringLiteral("start"), root()});
         skriptStarten(stop, {QStringLiteral("stop"), root()});
     }
-    ASSERT_TRUE(warte([&] { return lies(begonnen).contains("server.pid"); }, 60000)) << lies(begonnen).toStdString();
+    // A server that ignored the stop's SIGTERM is killed, and its pid file stays as after a crash: the
+    // stop then ends without that last step.
+    auto stopVorbei = [&] { return stop.state() == QProcess::NotRunning || stop.waitForFinished(1); };
+    ASSERT_TRUE(warte([&] { return lies(begonnen).contains("server.pid") || stopVorbei(); }, 60000)) << lies(begonnen).toStdString();
     const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
-    ASSERT_TRUE(stop.waitForFinished(120000));
+    ASSERT_TRUE(stopVorbei() || stop.waitForFinished(120000));
     const std::string stopText = gesagt(QString::fromUtf8(stop.readAll()));
     EXPECT_EQ(stop.exitCode(), 0) << stopText;
     // The start either found the stop done and started anew, or says that the stop ended the server.
