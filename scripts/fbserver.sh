@@ -28,6 +28,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dbdir="$(cd "$here/../db" && pwd)"
 . "$here/port.sh"
 . "$here/sql.sh"
+. "$here/links.sh"
 
 # The server package's library folder (intl, plugins, messages), wherever this architecture puts it.
 fblib() {
@@ -181,6 +182,10 @@ lock_held() {
   return 1
 }
 
+# Field N of /proc/PID/stat after the command name (1 the state, 2 the parent's pid); empty when the
+# process is gone.
+stat_field() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f"$2"; }
+
 # Whether ROOT's own server process lives.
 serving() { own_pid "$1" >/dev/null; }
 
@@ -198,7 +203,7 @@ undecided() {
   local pid
   kill -0 "$1" 2>/dev/null || return 1
   pid=$(own_pid "$2") || return 0
-  [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2)" != "$1" ]
+  [ "$(stat_field "$pid" 2)" != "$1" ]
 }
 
 # The pid of the launcher of ROOT that is repairing, as its server.pid names it ("launcher PID"); a
@@ -228,7 +233,7 @@ server_of() {
   name=${exe##*/}
   [ -n "$name" ] || name=$(cat "/proc/$2/comm" 2>/dev/null) || return 1
   [ "${name,,}" = firebird ] || return 1
-  state=$(sed 's/.*) //' "/proc/$2/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  state=$(stat_field "$2" 1) || return 1
   [ -n "$state" ] && [ "$state" != Z ] || return 1
   mapfile -d '' -t env 2>/dev/null < "/proc/$2/environ" || return 1
   for entry in "${env[@]}"; do
@@ -429,7 +434,7 @@ stop)
     # An ended server's pid may since belong to another program or installation: only ROOT's own
     # server is ended.
     if pid=$(own_pid "$root"); then
-      launcher=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2) || launcher=
+      launcher=$(stat_field "$pid" 2) || launcher=
       # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
       # its start-up.
       wait_while 5 not_accepting "$(port_of "$root")" server_of "$root" "$pid"
@@ -566,11 +571,7 @@ owndb)
   fi
   # A file with a second name (cp -al, ln) may be another installation's or program's database; the
   # temporary link of an upgradedb does not count, as in the repair.
-  links=$(stat -c %h "$db")
-  for link in "$root"/tmp/upgradedb.*/database.fdb; do
-    if [ "$link" -ef "$db" ]; then links=$((links - 1)); fi
-  done
-  if [ "$links" -gt 1 ]; then
+  if [ "$(other_links "$db" "$root")" -gt 0 ]; then
     echo "owndb: $2 has another hard link (a file with a second name is not repaired)" >&2; exit 2
   fi
   grep -qxF -- "$name" "$root/databases" 2>/dev/null || printf "%s\n" "$name" >> "$root/databases"

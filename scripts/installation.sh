@@ -13,6 +13,7 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 inst="${QUENDAL_INSTALL:-$top/installation}"
 fbserver="$top/scripts/fbserver.sh"
 . "$top/scripts/port.sh"
+. "$top/scripts/links.sh"
 want="${QUENDAL_PORT:-}"
 # The command to run again, as the user ran it (start-quendal.sh and setup.sh pass theirs down).
 setup_script="${QUENDAL_SETUP_SCRIPT:-$0}"
@@ -54,11 +55,7 @@ root="$inst/firebird"
 # installation's own, as in fbserver.sh owndb.
 shared=()
 while IFS= read -r -d '' f; do
-  links=$(stat -c %h "$f")
-  for link in "$root"/tmp/upgradedb.*/database.fdb; do
-    if [ "$link" -ef "$f" ]; then links=$((links - 1)); fi
-  done
-  if [ "$links" -gt 1 ]; then shared+=("$f"); fi
+  if [ "$(other_links "$f" "$root")" -gt 0 ]; then shared+=("$f"); fi
 done < <(find "$root" "$inst/quendal.ini" "$inst/quendal.gdb" "$inst/VELMAREXTERN.GDB" -type f -links +1 -print0 2>/dev/null)
 if [ ${#shared[@]} -gt 0 ]; then
   echo "$inst shares files with another folder (hard links, as a copy made with cp -al has them):" >&2
