@@ -297,12 +297,10 @@ protected:
     // moment after the exec its /proc entry names the new program but shows no environment yet.
     static bool ausgefuehrt(const QProcess& p)
     {
-        const QString proc = QStringLiteral("/proc/%1/").arg(p.processId());
+        const std::string programm = QFile::encodeName(QFileInfo(p.program()).canonicalFilePath()).toStdString();
         for (int i = 0; i < 200; ++i) {
-            QFile umgebung(proc + QStringLiteral("environ"));
-            if (QFileInfo(QFile::symLinkTarget(proc + QStringLiteral("exe"))).canonicalFilePath() ==
-                    QFileInfo(p.program()).canonicalFilePath() &&
-                umgebung.open(QIODevice::ReadOnly) && !umgebung.readAll().isEmpty())
+            const ProcOrdner proc(pid_t(p.processId()));
+            if (proc.verweis("exe") == programm && !proc.lies("environ").empty())
                 return true;
             QThread::msleep(25);
         }
