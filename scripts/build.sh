@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the packages and builds the programs into build/; with --tests also the test suite.
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# A CDPATH from the caller must not send a relative cd elsewhere.
+unset CDPATH
+top="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 tests=OFF
 if [ "${1:-}" = "--tests" ]; then
   tests=ON

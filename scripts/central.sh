@@ -11,9 +11,12 @@
 # The SYSDBA password comes in ISC_PASSWORD (ergebnis reads [Zentral] of quendal.ini): a command
 # line is visible to every local user.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-top="$(cd "$here/.." && pwd)"
+# A CDPATH from the caller must not send a relative cd elsewhere.
+unset CDPATH
+here="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)"
+top="$(cd -- "$here/.." && pwd)"
 . "$here/sql.sh"
+. "$here/folder.sh"
 code_probe="PROBE-2026"
 name_probe="Kreispokal Radball Kelbach 2026"
 
@@ -41,7 +44,7 @@ ini_get() { # INI SECTION KEY
 cmd=${1:-}; shift || true
 if [ "$cmd" = ergebnis ]; then
   [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: central.sh ergebnis INST [CODE]" >&2; exit 2; }
-  inst=$(cd "$1" && pwd) code=${2:-$code_probe}
+  inst=$(folder "$1") code=${2:-$code_probe}
   ini="$inst/quendal.ini"
   host=$(ini_get "$ini" Zentral Host) pfad=$(ini_get "$ini" Zentral Pfad)
   [ -n "$host" ] || { echo "$ini names no central server ([Zentral] Host)" >&2; exit 1; }
@@ -63,7 +66,7 @@ fi
 export ISC_USER=SYSDBA ISC_PASSWORD
 case "$cmd" in
 createdb)
-  root=$(cd "$1" && pwd) db=$2
+  root=$(folder "$1") db=$2
   [ -e "$db" ] && exit 0
   version=$(sed -n 's/^project(Quendal VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
   {
@@ -74,7 +77,7 @@ createdb)
   } | FIREBIRD="$root/client" isql-fb -q -bail >/dev/null || { rm -f "$db"; exit 1; }
   ;;
 offer)
-  root=$(cd "$1" && pwd) db=$2 code=$3 name=$4 file=$5
+  root=$(folder "$1") db=$2 code=$3 name=$4 file=$5
   [ -f "$file" ] || { echo "offer: $file is no file" >&2; exit 2; }
   # The blob holds the file byte for byte (whatever its encoding, its line ends, NUL bytes): it goes
   # as hexadecimal literals of 16000 bytes each, appended to the row just inserted, and never
@@ -91,7 +94,7 @@ offer)
   } | isql_as "$root" "$db"
   ;;
 install)
-  inst=$(cd "$1" && pwd) root=$(cd "$2" && pwd)
+  inst=$(folder "$1") root=$(folder "$2")
   install -m 644 "$top/src/exchange/velmarwettbewerb.xsd" "$inst/velmarwettbewerb.xsd"
   ini="$inst/quendal.ini"
   if [ -z "$(ini_get "$ini" Zentral Host)" ]; then

@@ -24,11 +24,14 @@
 # the one before as server.out.1 once it passed 1 MiB),
 # ROOT/databases (further databases of the installation folder, by name, that the repair checks)
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-dbdir="$(cd "$here/../db" && pwd)"
+# A CDPATH from the caller must not send a relative cd elsewhere.
+unset CDPATH
+here="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)"
+dbdir="$(cd -- "$here/../db" && pwd)"
 . "$here/port.sh"
 . "$here/sql.sh"
 . "$here/links.sh"
+. "$here/folder.sh"
 
 # The server package's library folder (intl, plugins, messages), wherever this architecture puts it.
 fblib() {
@@ -345,7 +348,7 @@ init)
   }
   trap init_failed EXIT
   mkdir -p "$root/lock" "$root/tmp" "$root/client"
-  root=$(cd "$root" && pwd)
+  root=$(folder "$root")
   # The embedded isql below takes the security database from here: without it, the system's own.
   cat > "$root/firebird.conf" <<CONF
 ServerMode = Super
@@ -374,7 +377,7 @@ CONF
   trap - EXIT
   ;;
 start)
-  root=$(cd "$1" && pwd); port=$(port_of "$root")
+  root=$(folder "$1"); port=$(port_of "$root")
   write_launcher "$root"   # roots made by an earlier setup get the current launcher
   # What the launchers write from here on tells whether a stop ended this start.
   logged=$(stat -c %s "$root/server.out" 2>/dev/null || echo 0)
@@ -409,7 +412,7 @@ start)
   echo "server did not start on port $port (see $root/server.out)$(shared_lock "$root")" >&2; exit 1
   ;;
 stop)
-  root=$(cd "$1" && pwd)
+  root=$(folder "$1")
   # How long a server has to end on SIGTERM before it is killed (the tests shorten it).
   term_wait=${QUENDAL_STOP_TERM_WAIT:-15}
   [[ $term_wait =~ ^[0-9]+$ ]] || term_wait=15
@@ -469,22 +472,22 @@ stop)
   echo "the server of $root was started again during the stop, three times over; it may be running" >&2; exit 1
   ;;
 running)
-  running "$(cd "$1" && pwd)"
+  running "$(folder "$1")"
   ;;
 port)
   [ $# -eq 2 ] && valid_port "$2" || { echo "usage: fbserver.sh port ROOT PORT (1-65535)" >&2; exit 2; }
-  root=$(cd "$1" && pwd) port=$2
+  root=$(folder "$1") port=$2
   if running "$root"; then echo "the server of $root runs; stop it before moving it to port $port" >&2; exit 1; fi
   sed -i "s/^RemoteServicePort *=.*/RemoteServicePort = $port/" "$root/firebird.conf" "$root/client/firebird.conf"
   ;;
 createdb)
-  root=$(cd "$1" && pwd) db=$2 version=${3:-}
+  root=$(folder "$1") db=$2 version=${3:-}
   if [ $# -gt 3 ] || { [ -n "$version" ] && ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; }; then
     echo "usage: fbserver.sh createdb ROOT DBFILE [VERSION] (the password in ISC_PASSWORD)" >&2; exit 2
   fi
   need_password
   [ -e "$db" ] && exit 0
-  mkdir -p "$(dirname "$db")"; db="$(cd "$(dirname "$db")" && pwd)/$(basename "$db")"
+  mkdir -p "$(dirname "$db")"; db="$(folder "$(dirname -- "$db")")/$(basename -- "$db")"
   [ -n "$version" ] || version=$(sed -n 's/^project(Quendal VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$dbdir/../CMakeLists.txt")
   export FIREBIRD="$root/client"
   {
@@ -497,7 +500,7 @@ createdb)
   ;;
 upgradedb)
   [ $# -eq 2 ] || { echo "usage: fbserver.sh upgradedb ROOT DBFILE (the password in ISC_PASSWORD)" >&2; exit 2; }
-  root=$(cd "$1" && pwd) db=$2
+  root=$(folder "$1") db=$2
   need_password
   # A database file of this machine only: a connection string (host:path, host/port:path,
   # inet://...) would upgrade whatever database that server holds.
@@ -557,12 +560,12 @@ owndb)
   # Only what the repair takes: a regular file of the installation folder, not a symbolic link (it
   # may lead anywhere), named on one line of ROOT/databases.
   [ $# -eq 2 ] || { echo "usage: fbserver.sh owndb ROOT DBFILE" >&2; exit 2; }
-  root=$(cd "$1" && pwd)
+  root=$(folder "$1")
   if [[ $2 == *[[:cntrl:]]* ]]; then
     echo "owndb: the name $(printf %q "$2") holds a line break or another control character" >&2; exit 2
   fi
   name=$(basename "$2")
-  if [ "$(cd "$(dirname "$2")" 2>/dev/null && pwd)" != "$(dirname "$root")" ]; then
+  if [ "$(folder "$(dirname -- "$2")" 2>/dev/null)" != "$(dirname "$root")" ]; then
     echo "owndb: $2 does not lie in the installation folder $(dirname "$root")" >&2; exit 2
   fi
   db="$(dirname "$root")/$name"

@@ -9,11 +9,14 @@
 #                    running one is refused: stop it first)
 #   QUENDAL_SETUP_SCRIPT  the script the user ran, for the messages (set by setup.sh and start-quendal.sh)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# A CDPATH from the caller must not send a relative cd elsewhere.
+unset CDPATH
+top="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 inst="${QUENDAL_INSTALL:-$top/installation}"
 fbserver="$top/scripts/fbserver.sh"
 . "$top/scripts/port.sh"
 . "$top/scripts/links.sh"
+. "$top/scripts/folder.sh"
 want="${QUENDAL_PORT:-}"
 # The command to run again, as the user ran it (start-quendal.sh and setup.sh pass theirs down).
 setup_script="${QUENDAL_SETUP_SCRIPT:-$0}"
@@ -24,7 +27,7 @@ fi
 # Only the server named in the root's server.pid is the installation's own; anything else on the
 # port would answer the programs with another server's (or no) login.
 refuse_if_taken() {
-  if port_open "$1"; then
+  if ! port_free "$1"; then
     echo "Port $1 on 127.0.0.1 is held by another program, so the installation's database server cannot use it." >&2
     local free again
     free=$(free_port_after "$1") || free="<port>"
@@ -46,17 +49,14 @@ case $inst in
   exit 2 ;;
 esac
 mkdir -p "$inst"
-inst="$(cd "$inst" && pwd)"
+inst="$(folder "$inst")"
 root="$inst/firebird"
 
 # A copy made with cp -al shares its files with the original: the server's lock, pid file and log,
 # its security database, the settings and the databases. Its setup would write into both, and its
 # server be taken for the other's. The temporary link of an upgradedb (names with ':') is this
 # installation's own, as in fbserver.sh owndb.
-shared=()
-while IFS= read -r -d '' f; do
-  if [ "$(other_links "$f" "$root")" -gt 0 ]; then shared+=("$f"); fi
-done < <(find "$root" "$inst/quendal.ini" "$inst/quendal.gdb" "$inst/VELMAREXTERN.GDB" -type f -links +1 -print0 2>/dev/null)
+mapfile -t shared < <(shared_files "$root")
 if [ ${#shared[@]} -gt 0 ]; then
   echo "$inst shares files with another folder (hard links, as a copy made with cp -al has them):" >&2
   printf '  %s\n' "${shared[@]}" >&2

@@ -7,7 +7,9 @@
 #                    first setup; given later, it moves the stopped server to that port, and a
 #                    running one is refused: stop it first)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# A CDPATH from the caller must not send a relative cd elsewhere.
+unset CDPATH
+top="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 # The messages name the script the user ran (start-quendal.sh passes its own name).
 export QUENDAL_SETUP_SCRIPT="${QUENDAL_SETUP_SCRIPT:-$0}"
 bash "$top/scripts/build.sh"

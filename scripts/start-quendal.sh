@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up (when needed) and starts Quendal from its installation folder.
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# A CDPATH from the caller must not send a relative cd elsewhere.
+unset CDPATH
+top="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 QUENDAL_SETUP_SCRIPT="$0" bash "$top/scripts/setup.sh"
 inst="${QUENDAL_INSTALL:-$top/installation}"
-cd "$inst" && exec ./quendal "$@"
+. "$top/scripts/folder.sh"
+cd -- "$(folder "$inst")" && exec ./quendal "$@"
