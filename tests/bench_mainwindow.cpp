@@ -187,7 +187,8 @@ int main(int argc, char** argv)
         return p;
     };
     if (!mitX) {
-        std::printf("start comparison skipped: Xvfb is needed\n");
+        std::printf("start comparison skipped: %s\n",
+                    x.display().isEmpty() ? qPrintable(x.fehler()) : "the programs could not be installed without debug information");
     } else {
         std::printf("list region %d,%d %dx%d on a %dx%d screen\n", bereich.x(), bereich.y(), bereich.width(),
                     bereich.height(), kBreite, kHoehe);

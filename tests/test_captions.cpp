@@ -18,7 +18,7 @@ TEST(Captions, QuendalsMainWindowAndDialogCarryExactlyTheirCaptions)
     auto& inst = TestInstallation::instance();
     inst.isqlFile(QStringLiteral("sample.sql"));
     XServer x;
-    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    ASSERT_FALSE(x.display().isEmpty()) << x.fehler().toStdString();
 
     QProcess quendal;
     quendal.setProcessEnvironment(x.umgebung());

@@ -203,7 +203,7 @@ int main(int argc, char** argv)
 
     XServer x(QStringLiteral("%1x%2x24").arg(kBreite).arg(kHoehe));
     if (x.display().isEmpty()) {
-        std::fprintf(stderr, "Xvfb is needed\n");
+        std::fprintf(stderr, "Xvfb is needed: %s\n", qPrintable(x.fehler()));
         return 1;
     }
     std::printf("programs as installed, without debug information, on a %dx%d Xvfb screen\n", kBreite, kHoehe);

@@ -31,6 +31,7 @@
 #include "TMyThreadTimer.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
+#include "XServer.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -406,8 +407,7 @@ TEST(ProgrammEnde, SigtermAndSigintCloseEachProgramNormally)
 
 TEST(ProgrammEnde, TheDisplayConnectionGoingEndsEachProgramWithoutACrash)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no Xvfb on this machine";
     datenbank();
     TestConnection db;
@@ -424,17 +424,12 @@ TEST(ProgrammEnde, TheDisplayConnectionGoingEndsEachProgramWithoutACrash)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.programm) + (c.sigterm ? " with SIGTERM" : ""));
-        QProcess x;
-        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(x.waitForReadyRead(10000)) << "Xvfb did not start";
-        const QString anzeige = QStringLiteral(":") + QString::fromLatin1(x.readLine().trimmed());
+        XServer x;
+        ASSERT_FALSE(x.display().isEmpty()) << x.fehler().toStdString();
         QTemporaryDir runtime;
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = x.umgebung();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), anzeige);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QString::fromUtf8(c.programm), c.argumente);
@@ -442,7 +437,7 @@ TEST(ProgrammEnde, TheDisplayConnectionGoingEndsEachProgramWithoutACrash)
         const QString pid = QString::number(p.processId());
         const bool angemeldet = QTest::qWaitFor([&] { return angemeldetePids(db).contains(pid); }, 20000);
         QTest::qWait(300);
-        ::kill(pid_t(x.processId()), SIGKILL);
+        x.abbrechen();
         if (c.sigterm)
             ::kill(pid_t(p.processId()), SIGTERM);
         const bool beendet = p.waitForFinished(15000);
@@ -450,7 +445,6 @@ TEST(ProgrammEnde, TheDisplayConnectionGoingEndsEachProgramWithoutACrash)
             p.kill();
             p.waitForFinished(5000);
         }
-        x.waitForFinished(5000);
         const std::string ausgabe = p.readAll().toStdString();
         EXPECT_TRUE(angemeldet) << ausgabe;
         EXPECT_TRUE(beendet) << "still running without its display";

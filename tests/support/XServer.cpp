@@ -1,6 +1,6 @@
 #include "XServer.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <poll.h>
@@ -11,21 +11,38 @@
 
 XServer::XServer(const QString& bildschirm)
 {
+    // A loaded machine can take long to bring it up: waited for against the clock, ending early
+    // when it exits. Blocking waits: usable before the application object exists.
+    const QDeadlineTimer frist(kFristMs);
     m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), bildschirm});
-    if (!m_xvfb.waitForStarted(5000))
+    if (!m_xvfb.waitForStarted(int(frist.remainingTime()))) {
+        m_fehler = QStringLiteral("Xvfb did not start: %1").arg(m_xvfb.errorString());
         return;
-    // Blocking waits: usable before the application object exists.
-    QElapsedTimer t;
-    t.start();
-    while (!m_xvfb.canReadLine() && t.elapsed() < 10000)
-        m_xvfb.waitForReadyRead(100);
-    if (!m_xvfb.canReadLine())
-        return;
-    bool ok = false;
-    const int n = m_xvfb.readLine().trimmed().toInt(&ok);
-    if (ok)
-        m_display = QStringLiteral(":%1").arg(n);
+    }
+    while (!m_xvfb.canReadLine() && m_xvfb.state() == QProcess::Running && !frist.hasExpired())
+        m_xvfb.waitForReadyRead(int(frist.remainingTime()));
+    if (m_xvfb.canReadLine()) {
+        const QByteArray zeile = m_xvfb.readLine().trimmed();
+        bool ok = false;
+        const int n = zeile.toInt(&ok);
+        if (ok)
+            m_display = QStringLiteral(":%1").arg(n);
+        else
+            m_fehler = QStringLiteral("Xvfb gave \"%1\" instead of a display number").arg(QString::fromLatin1(zeile));
+    } else if (m_xvfb.state() != QProcess::Running) {
+        // Its last words name the cause; the usage text or backtrace before them does not.
+        QString grund;
+        for (const QByteArray& z : m_xvfb.readAllStandardError().split('\n'))
+            if (const QByteArray t = z.startsWith("(EE)") ? z.mid(4).trimmed() : z.trimmed(); !t.isEmpty())
+                grund = QString::fromLocal8Bit(t);
+        m_fehler = QStringLiteral("Xvfb exited %1 before it gave a display number: %2")
+                       .arg(m_xvfb.exitStatus() == QProcess::CrashExit ? QStringLiteral("by a signal")
+                                                                       : QStringLiteral("with code %1").arg(m_xvfb.exitCode()),
+                            grund);
+    } else {
+        m_fehler = QStringLiteral("Xvfb gave no display number within %1 s").arg(kFristMs / 1000);
+    }
 }
 
 XServer::~XServer()

@@ -17,10 +17,13 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    // ":N", empty when the server did not start (Xvfb missing).
+    // ":N", empty when the server did not come up; then fehler() says why, for the test's failure.
     QString display() const { return m_display; }
+    QString fehler() const { return m_fehler; }
     // The environment of a program that shows its windows on this server.
     QProcessEnvironment umgebung() const;
+    // Kills the server at once: the display goes away under the programs on it.
+    void abbrechen() { m_xvfb.kill(); }
 
     // The names of all windows on the display.
     QStringList fensterNamen() const;
@@ -48,8 +51,10 @@ private:
     bool geteilterSpeicher(size_t bytes);
     void geteiltenSpeicherLoesen();
 
+    static constexpr int kFristMs = 120000;
+
     QProcess m_xvfb;
-    QString m_display;
+    QString m_display, m_fehler;
     xcb_connection_t* m_xcb = nullptr;
     bool m_shmGeprueft = false, m_shmDa = false;
     unsigned m_shmSegment = 0; // the server's id of the attached segment
