@@ -1,8 +1,11 @@
 // Goals and cards on the console against a real database, watched by a listener in another
 // process: the four goal commands with and without goal log and quick table, sides swapped;
-// the cards commands with the final score after a red card; which command sends the live results
-// in which mode, counted by a live API on 127.0.0.1.
+// the score labels with counts of any length; the cards commands with the final score after a red
+// card; which command sends the live results in which mode, counted by a live API on 127.0.0.1.
+#include <QFontMetrics>
+#include <QImage>
 #include <QTest>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "ConsoleFixture.h"
@@ -285,6 +288,80 @@ TEST_F(ConsoleGoals, AtTheMostGoalsASideCanHaveNoCommandCountsOnAndOKSaves)
         f.reset();
         db.exec("delete from VIERMETER");
         db.exec("update SPIELE set GESPIELT = 'N'");
+    }
+}
+
+// Where the text of a label is drawn: the box of its dark pixels, as the label paints itself.
+QRect tinte(QLabel* l)
+{
+    const QImage bild = l->grab().toImage();
+    QRect r;
+    for (int y = 0; y < bild.height(); ++y)
+        for (int x = 0; x < bild.width(); ++x)
+            if (qGray(bild.pixel(x, y)) < 128)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// A count of any length shows whole in its score label: one or two digits as the label was made
+// for them, a longer count smaller, filling the label's width at the height of the short ones.
+TEST_F(ConsoleGoals, TheScoreLabelsShowTheWholeCount)
+{
+    struct Case {
+        const char* was;
+        const char* tore1;
+        const char* tore2;
+        std::function<void()> tun;
+        const char* stand; // the two score texts
+    };
+    const Case cases[] = {
+        {"0", "0", "2", {}, "0:2"},
+        {"7", "7", "2", {}, "7:2"},
+        {"42", "42", "2", {}, "42:2"},
+        {"99", "99", "2", {}, "99:2"},
+        {"100", "100", "2", {}, "100:2"},
+        {"150", "150", "2", {}, "150:2"},
+        {"2147483647 on both sides", "2147483647", "2147483647", {}, "2147483647:2147483647"},
+        {"F5 from 99", "99", "2", [this] { taste(Qt::Key_F5); }, "100:2"},
+        {"Shift+F5 from 100", "100", "2", [this] { taste(Qt::Key_F5, Qt::ShiftModifier); }, "99:2"},
+        {"sides swapped", "150", "7", [this] { f->Seite->trigger(); }, "7:150"},
+        {"a shoot-out hit from 99", "99", "2",
+         [this] {
+             beantworte<TFormVierMeter>([](TFormVierMeter* d) {
+                 d->SBTreffer1Links->click();
+                 d->BitBtnOK->click();
+             });
+             f->SBVierMeter->click();
+         },
+         "100:2"},
+    };
+    std::optional<int> mitte; // of the first count's ink: every count is drawn at that height
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.was);
+        oeffne(c.tore1, c.tore2);
+        if (c.tun)
+            c.tun();
+        EXPECT_EQ(f->STSpielstandlinks->text() + ":" + f->STSpielstandrechts->text(), c.stand);
+        for (QLabel* l : {f->STSpielstandlinks, f->STSpielstandrechts}) {
+            SCOPED_TRACE(l->objectName().toStdString() + " " + l->text().toStdString());
+            const QRect t = tinte(l);
+            ASSERT_FALSE(t.isEmpty());
+            // Clipped, fewer digits are drawn than the text has: their ink is narrower.
+            EXPECT_NEAR(t.width(), QFontMetrics(l->font()).boundingRect(l->text()).width(), 2) << "drawn whole";
+            if (!mitte)
+                mitte = t.center().y();
+            EXPECT_NEAR(t.center().y(), *mitte, 2);
+            if (l->text().size() <= 2) {
+                EXPECT_EQ(l->font().pixelSize(), 200);
+                EXPECT_TRUE(l->font().bold());
+                EXPECT_EQ(l->contentsMargins(), QMargins());
+            } else {
+                EXPECT_GT(t.width(), l->width() * 8 / 10) << "as large as fits";
+            }
+        }
+        f->done(mr::Cancel);
+        f.reset();
+        db.exec("delete from VIERMETER");
     }
 }
 

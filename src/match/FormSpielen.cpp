@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QStyle>
+#include <algorithm>
 #include <memory>
 
 #include "Anwendungsfehler.h"
@@ -25,6 +26,8 @@ namespace {
 const QString kSpielMeldung = QStringLiteral("Spiel   -   Meldung");
 const QString kFehlerMeldung = QStringLiteral("Fehler-Meldung");
 const QString kErstAnhalten = QStringLiteral("Erst muß die Zeit angehalten werden !!!");
+// The score labels' font, made for two digits.
+constexpr int kStandPx = 200;
 
 QLabel* text(QWidget* parent, const char* name, QRect geo, int px, bool bold, Qt::Alignment align, const QString& t = {})
 {
@@ -127,9 +130,9 @@ TFormSpielen::TFormSpielen(QWidget* parent) : QDialog(parent)
     STMannschaftLinks = text(this, "STMannschaftLinks", {10, 216, 510, 74}, 60, true, rechts);
     StaticText1 = text(this, "StaticText1", {525, 216, 24, 74}, 60, true, mitte, QStringLiteral("-"));
     STMannschaftrechts = text(this, "STMannschaftrechts", {560, 216, 510, 74}, 60, true, links);
-    STSpielstandlinks = text(this, "STSpielstandlinks", {280, 284, 220, 217}, 200, true, rechts);
-    StaticText2 = text(this, "StaticText2", {510, 288, 60, 227}, 200, false, mitte, QStringLiteral(":"));
-    STSpielstandrechts = text(this, "STSpielstandrechts", {580, 284, 220, 229}, 200, true, links);
+    STSpielstandlinks = text(this, "STSpielstandlinks", {280, 284, 220, 217}, kStandPx, true, rechts);
+    StaticText2 = text(this, "StaticText2", {510, 288, 60, 227}, kStandPx, false, mitte, QStringLiteral(":"));
+    STSpielstandrechts = text(this, "STSpielstandrechts", {580, 284, 220, 229}, kStandPx, true, links);
     StaticText5 = text(this, "StaticText5", {80, 312, 140, 49}, 40, false, mitte, QStringLiteral("Halbzeit"));
     STPausenZeit = text(this, "STPausenZeit", {80, 360, 140, 50}, 40, true, mitte, QStringLiteral("2:00"));
     StaticText6 = text(this, "StaticText6", {860, 312, 140, 49}, 40, false, mitte, QStringLiteral("VL-Zeit"));
@@ -311,6 +314,28 @@ void TFormSpielen::SetzeHalbzeitText(const QString& Text)
     STHalbzeit->setText(Text);
     const int breite = QFontMetrics(STHalbzeit->font()).horizontalAdvance(Text) + 4;
     STHalbzeit->resize(qMax(26, breite), STHalbzeit->height());
+}
+
+void TFormSpielen::SetzeStand(QLabel* Stand, const QString& Text)
+{
+    Stand->setText(Text);
+    // Up to two digits keep the font the label was made for (overhanging its width by no more
+    // than their side bearings). A longer count shrinks until it fits, with its digits' middle at
+    // the height of two digits' middle; the label keeps its place beside the colon.
+    const QFont gross = arial(kStandPx, true);
+    QFont f = gross;
+    const int breite = Stand->contentsRect().width();
+    if (const int noetig = QFontMetrics(f).horizontalAdvance(Text); Text.size() > 2 && noetig > breite) {
+        f.setPixelSize(std::max(1, kStandPx * breite / noetig));
+        while (f.pixelSize() > 1 && QFontMetrics(f).horizontalAdvance(Text) > breite)
+            f.setPixelSize(f.pixelSize() - 1);
+    }
+    const auto mitte = [](const QFont& s) {
+        const QFontMetrics m(s);
+        return m.ascent() - m.capHeight() / 2;
+    };
+    Stand->setFont(f);
+    Stand->setContentsMargins(0, mitte(gross) - mitte(f), 0, 0);
 }
 
 // --- state and scoreboard row -------------------------------------------------------------------
@@ -594,8 +619,8 @@ void TFormSpielen::SeitenVertauschen()
     STMannschaftLinks->setText(STMannschaftrechts->text());
     STMannschaftrechts->setText(name);
     const QString stand = STSpielstandlinks->text();
-    STSpielstandlinks->setText(STSpielstandrechts->text());
-    STSpielstandrechts->setText(stand);
+    SetzeStand(STSpielstandlinks, STSpielstandrechts->text());
+    SetzeStand(STSpielstandrechts, stand);
     const QString id1 = IBQSpiel->Field(QStringLiteral("MANNSCHAFT1_ID"));
     const QString id2 = IBQSpiel->Field(QStringLiteral("MANNSCHAFT2_ID"));
     MLinksId = MLinksId == id1 ? id2 : id1;

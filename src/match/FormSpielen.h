@@ -184,6 +184,8 @@ public:
     void GibSpielendeTonFrei();
     // Period text; the label grows with its text, so overtime covers the blanked ". Hälfte".
     void SetzeHalbzeitText(const QString& Text);
+    // A goal count into its score label, whole: a count wider than the label gets a smaller font.
+    static void SetzeStand(QLabel* Stand, const QString& Text);
 
     // --- clock commands ---
     void SBStartenClick();

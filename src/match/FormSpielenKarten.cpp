@@ -32,8 +32,8 @@ void TFormSpielen::KartenVergeben(const QString& Mannschaft, bool Links)
         return;
     TLinks = Links ? 5 : 0;
     TRechts = Links ? 0 : 5;
-    STSpielstandlinks->setText(QString::number(TLinks));
-    STSpielstandrechts->setText(QString::number(TRechts));
+    SetzeStand(STSpielstandlinks, QString::number(TLinks));
+    SetzeStand(STSpielstandrechts, QString::number(TRechts));
     if (IBQOptionen->Field(QStringLiteral("BLITZTABELLE")) == QLatin1String("1"))
         SchreibeBlitzTore();
     SetzeAnzeigeKomplett(true);

@@ -176,9 +176,9 @@ void TFormSpielen::FormActivate()
     SBAnhalten->setChecked(true);
     // Goals as stored.
     TLinks = Tore(IBQSpiel->Field(QStringLiteral("TORE1")));
-    STSpielstandlinks->setText(QString::number(TLinks));
+    SetzeStand(STSpielstandlinks, QString::number(TLinks));
     TRechts = Tore(IBQSpiel->Field(QStringLiteral("TORE2")));
-    STSpielstandrechts->setText(QString::number(TRechts));
+    SetzeStand(STSpielstandrechts, QString::number(TRechts));
     // Clock texts, first half.
     STSpielzeit->setText(UhrText(MRest, SRest));
     STVLZeitrechts->setText(UhrText(MVLRechts, SVLRechts));

@@ -30,7 +30,7 @@ void TFormSpielen::Tor(qint32& Zaehler, QLabel* Stand, qint32 Schritt, const QSt
     if (Schritt > 0 && Zaehler > spielwerte::MaxTore - Schritt)
         return;
     Zaehler += Schritt;
-    Stand->setText(QString::number(Zaehler));
+    SetzeStand(Stand, QString::number(Zaehler));
     if (an(IBQOptionen, "BLITZTABELLE"))
         SchreibeBlitzTore();
     SetzeAnzeigeKomplett(true);

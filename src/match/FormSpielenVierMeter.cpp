@@ -43,7 +43,7 @@ void TFormSpielen::ToreProtokollieren(bool VierMeter, const QString& Spielseite)
     // The counters and the scoreboard row followed every change; the console's own score
     // texts take the dialog's at OK.
     if (dlg->exec() == mr::Ok) {
-        STSpielstandlinks->setText(dlg->STSpielstandlinks->text());
-        STSpielstandrechts->setText(dlg->STSpielstandrechts->text());
+        SetzeStand(STSpielstandlinks, dlg->STSpielstandlinks->text());
+        SetzeStand(STSpielstandrechts, dlg->STSpielstandrechts->text());
     }
 }
