@@ -47,7 +47,9 @@ fblib() {
 # Runs the isql script on stdin as SYSDBA (against DBFILE when given); on failure prints isql's
 # output and fails.
 isql_script() {
-  local tmp rc=0; tmp=$(mktemp)
+  local tmp rc=0
+  # Without a file of its own isql's output would go to "./.log" wherever the caller stands.
+  tmp=$(mktemp) || { echo "no temporary file could be made (is ${TMPDIR:-/tmp} there, and not full?)" >&2; return 1; }
   cat > "$tmp"
   ISC_USER=SYSDBA isql-fb -q -bail -i "$tmp" "$@" >"$tmp.log" 2>&1 || { cat "$tmp.log" >&2; rc=1; }
   rm -f "$tmp" "$tmp.log"
@@ -80,7 +82,7 @@ write_launcher() {
   # Written beside under a name of its own and renamed: a launcher that runs reads its script as it
   # goes, and two starts at once must not take each other's file away. Left as it is when unchanged.
   local tmp
-  tmp=$(mktemp "$1/firebird.XXXXXX")
+  tmp=$(mktemp "$1/firebird.XXXXXX") || { echo "no file could be made in $1" >&2; return 1; }
   if ! cat > "$tmp" <<'LAUNCH'
 #!/bin/sh
 root=$(dirname "$(readlink -f "$0")")
@@ -95,17 +97,27 @@ ours() {
   arg=$(tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n 2p)
   [ -n "$arg" ] && [ "${arg%/*}" -ef "$root" ]
 }
-exec >>"$root/server.out" 2>&1 9>>"$root/server.lock"
-n=60
+# Hundredths of a second since boot: waits go by this clock, whatever a look costs on a busy machine.
+clock() { read -r up rest </proc/uptime; now=$((${up%.*}${up#*.})); }
+exec >>"$root/server.out" 2>&1
+# A copy of the folder made with cp -al shares the server's files with the original (and so its
+# port and databases): its server would serve the other's databases, and each folder's commands
+# would take it for their own. Neither folder's server starts until the copy is gone or made anew.
+for file in "$root/firebird.conf" "$root/security3.fdb" "$root/server.lock"; do
+  if [ -f "$file" ] && [ "$(stat -c %h "$file")" -gt 1 ]; then
+    echo "$(date '+%F %T') $file has another name (a copy of the folder made with cp -al shares it): nothing started"; exit 1
+  fi
+done
+exec 9>>"$root/server.lock"
+clock; end=$((now + 300))
 until flock -n 9; do
   holder=$(sed 's/^launcher //' "$root/server.pid" 2>/dev/null)
   case $holder in ''|*[!0-9]*) holder=0 ;; esac
-  if [ "$n" -le 0 ] || { [ "$(cat "/proc/$holder/comm" 2>/dev/null)" = firebird ] && ours "$holder"; }; then
-    shared=
-    [ "$(stat -c %h "$root/server.lock")" -gt 1 ] && shared=" (server.lock has another name: a copy of the folder made with cp -al shares it)"
-    echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started$shared"; exit 0
+  clock
+  if [ "$now" -ge "$end" ] || { [ "$(cat "/proc/$holder/comm" 2>/dev/null)" = firebird ] && ours "$holder"; }; then
+    echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started"; exit 0
   fi
-  n=$((n - 1)); sleep 0.05
+  sleep 0.05
 done
 # Markers from before this launcher held the lock are not meant for it.
 rm -f "$root/server.nostart" "$root/server.stopping"
@@ -227,12 +239,15 @@ launcher_of() {
   [ "${#argv[@]}" -ge 2 ] && [[ ${argv[1]} == */firebird ]] && [ "${argv[1]%/firebird}" -ef "$1" ]
 }
 
-# Whether PID is a live server of ROOT: the firebird its launcher started, known by the environment
+# Whether PID is a live server of ROOT: the firebird its launcher started (also once the program was
+# replaced on disk by an upgrade), known by the environment
 # the launcher gives it (FIREBIRD, ROOT's full path). Another installation's server may have taken the
 # number of one that ended, and one of a copy of the folder (cp -al) writes into the same pid file.
 server_of() {
   local exe name state entry env
   exe=$(readlink "/proc/$2/exe" 2>/dev/null) || exe=""
+  # A package upgrade replaces the program on disk while its server runs on.
+  exe=${exe% (deleted)}
   name=${exe##*/}
   [ -n "$name" ] || name=$(cat "/proc/$2/comm" 2>/dev/null) || return 1
   [ "${name,,}" = firebird ] || return 1
@@ -257,21 +272,22 @@ stopped_since() {
   tail -c +"$(($2 + 1))" "$1/server.out" 2>/dev/null | grep -qE 'stopped during the start|ended on a stop'
 }
 
-# A word on ROOT's lock file when it has another name (a copy of the folder made with cp -al shares
-# it, and its launcher may hold it).
-shared_lock() {
-  if [ -e "$1/server.lock" ] && [ "$(stat -c %h "$1/server.lock")" -gt 1 ]; then
-    echo "; $1/server.lock has another name (a copy of the folder made with cp -al?), set the copy up anew"
-  fi
-}
-
 # Whether nothing accepts on PORT yet while the rest of the command line still holds.
 not_accepting() { local port=$1; shift; ! port_open "$port" && "$@"; }
 
-# Waits while the command succeeds, looking every 0.05 s, at most SECS seconds.
+# Hundredths of a second since boot, into the variable now: a clock that a change of the time of day
+# does not move, read without starting a process.
+clock() { local up rest; read -r up rest </proc/uptime; up=${up/./}; now=$((10#$up)); }
+
+# Waits while the command succeeds, looking every 0.05 s, for at most SECS seconds by the clock (a
+# look itself may take long on a busy machine: it is not counted, the time is).
 wait_while() {
-  local n=$(($1 * 20)); shift
-  while ((n-- > 0)) && "$@"; do sleep 0.05; done
+  local now end; clock; end=$((now + $1 * 100)); shift
+  while "$@"; do
+    clock; ((now < end)) || return 0
+    sleep 0.05
+  done
+  return 0
 }
 
 # The pid of ROOT's own server when it runs: the process named in server.pid is ROOT's server.
@@ -282,6 +298,35 @@ own_pid() {
   [[ $pid =~ ^[0-9]+$ ]] || return 1
   server_of "$1" "$pid" || return 1
   echo "$pid"
+}
+
+# PATH absolute, its "." and ".." taken away as it is written (not through symbolic links, as pwd
+# names a folder), whether or not it exists: what init makes, and takes back when it fails, is
+# decided on this path ("X/new/.." is X, which is no new folder).
+plain_path() {
+  case $1 in /*) realpath -ms -- "$1" ;; *) realpath -ms -- "$PWD/$1" ;; esac
+}
+
+# The server's configuration, with its security database SECDB and its PORT.
+server_conf() {
+  cat <<CONF
+ServerMode = Super
+RemoteServicePort = $2
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $1
+Providers = Engine12
+AuthServer = Srp
+UserManager = Srp
+WireCrypt = Enabled
+CONF
+}
+
+# The links of a folder the server or the embedded engine runs from (FIREBIRD) to the server
+# package's character sets, plugins and messages.
+server_links() {
+  ln -sfn "$FBLIB/intl" "$1/intl"
+  [ -e "$1/firebird.msg" ] || ln -sfn "$FBLIB/firebird.msg" "$1/firebird.msg"
+  [ -e "$1/plugins" ] || ln -sfn "$FBLIB/plugins" "$1/plugins"
 }
 
 # A folder a command takes for a server root holds what init makes there. Any other is refused
@@ -322,23 +367,32 @@ port|createdb|upgradedb|owndb)
   need_root "$1"
   ;;
 init)
-  if [ $# -ge 1 ] && ! init_folder "$1"; then refuse_root "$1" " nor an empty folder"; fi
+  if [ $# -ge 1 ] && ! init_folder "$(plain_path "$1")"; then refuse_root "$1" " nor an empty folder"; fi
   ;;
 esac
 case "$cmd" in
 init)
   [ $# -eq 2 ] || { echo "usage: fbserver.sh init ROOT PORT (the password in ISC_PASSWORD)" >&2; exit 2; }
-  root=$1 port=$2
+  valid_port "$2" || { echo "usage: fbserver.sh init ROOT PORT (PORT 1-65535)" >&2; exit 2; }
+  root=$(plain_path "$1") port=$2
+  # firebird.conf carries the path as plain text: there '#' starts a comment, '"' quotes, "$(" opens
+  # a macro of the configuration (a folder named "$(root)" sends the server round in circles), and
+  # a ':' in a database's path reads as a server's name.
+  case $root in
+  *[\#\"\:]* | *'$('* | *[[:cntrl:]]*)
+    echo "init: the folder $(printf %q "$root") holds '#', '\"', ':', '\$(' or a control character, which the server's configuration cannot carry" >&2
+    exit 2 ;;
+  esac
   need_password
   FBLIB=$(fblib)
   # An init that fails (a full disk, say) takes back what it made: the root, or else the security
   # database and firebird.conf. The setup takes a root with both for made, and never starts a server
   # from a half-made one; the next init starts afresh.
-  case $root in /*) ;; *) root=$PWD/$root ;; esac
   made_root=; [ -e "$root" ] || made_root=1
   made_conf=; [ -e "$root/firebird.conf" ] || made_conf=1
-  made_sec=
+  made_sec= work=
   init_failed() {
+    [ -z "$work" ] || rm -rf -- "$work"
     if [ -n "$made_root" ]; then
       case $root in /?*) rm -rf -- "$root" ;; esac
     else
@@ -348,31 +402,31 @@ init)
   }
   trap init_failed EXIT
   mkdir -p "$root/lock" "$root/tmp" "$root/client"
-  root=$(folder "$root")
   # The embedded isql below takes the security database from here: without it, the system's own.
-  cat > "$root/firebird.conf" <<CONF
-ServerMode = Super
-RemoteServicePort = $port
-RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $root/security3.fdb
-Providers = Engine12
-AuthServer = Srp
-UserManager = Srp
-WireCrypt = Enabled
-CONF
+  server_conf "$root/security3.fdb" "$port" > "$root/firebird.conf"
   cat > "$root/client/firebird.conf" <<CONF
 Providers = Remote, Loopback
 RemoteServicePort = $port
 CONF
   write_launcher "$root"
-  ln -sfn "$FBLIB/intl" "$root/intl"
-  [ -e "$root/firebird.msg" ] || ln -sfn "$FBLIB/firebird.msg" "$root/firebird.msg"
-  [ -e "$root/plugins" ] || ln -sfn "$FBLIB/plugins" "$root/plugins"
+  server_links "$root"
   if [ ! -f "$root/security3.fdb" ]; then
-    made_sec=1
+    # Made in a folder of its own with a configuration naming it there, and given its name once
+    # SYSDBA is committed: an init cut off (a kill, a power cut) leaves no security database without
+    # its user, which every later login would fail on. What such an init left in the root's tmp goes.
+    for work in "$root"/tmp/init.??????; do
+      if [ -d "$work" ] && [ ! -L "$work" ]; then rm -rf -- "$work"; fi
+    done
+    work=$(mktemp -d "$root/tmp/init.XXXXXX") || { echo "init: no folder could be made in $root/tmp" >&2; exit 1; }
+    mkdir "$work/lock"
+    server_conf "$work/security3.fdb" "$port" > "$work/firebird.conf"
+    server_links "$work"
     printf "create database %s;\ncreate user SYSDBA password %s;\ncommit;\n" \
-      "$(sql_literal "$root/security3.fdb")" "$(sql_literal "$ISC_PASSWORD")" |
-      FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" ISC_USER=SYSDBA isql-fb -q -bail >/dev/null
+      "$(sql_literal "$work/security3.fdb")" "$(sql_literal "$ISC_PASSWORD")" |
+      FIREBIRD="$work" FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$root/tmp" ISC_USER=SYSDBA isql-fb -q -bail >/dev/null
+    made_sec=1
+    ln -- "$work/security3.fdb" "$root/security3.fdb"
+    rm -rf -- "$work"
   fi
   trap - EXIT
   ;;
@@ -390,11 +444,21 @@ start)
     stopped_since "$root" "$logged" && { echo "the server of $root was being started, and a stop ended it" >&2; exit 1; }
     echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
   fi
+  # A copy of the folder made with cp -al shares the server's files and databases with the original
+  # (the launcher refuses it as well, for the programs that start it directly).
+  mapfile -t shared < <(root_shared_files "$root")
+  if [ ${#shared[@]} -gt 0 ]; then
+    echo "the server of $root is not started: its files have another name (hard links, as a copy of the folder made" >&2
+    echo "with cp -al has them), and its server would be taken for the other's and serve the other's databases:" >&2
+    printf '  %s\n' "${shared[@]}" >&2
+    echo "Remove the copy, or make it anew with cp -a, then start again." >&2
+    exit 1
+  fi
   # Another start at the same moment may have brought up this root's server just now.
   if port_open "$port"; then
     wait_while 5 repairing "$root"
     serving "$root" && exit 0
-    echo "port $port is busy$(shared_lock "$root")" >&2; exit 1
+    echo "port $port is busy" >&2; exit 1
   fi
   # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
   setsid "$root/firebird" </dev/null >>"$root/server.out" 2>&1 &
@@ -409,7 +473,7 @@ start)
     exit 0
   fi
   stopped_since "$root" "$logged" && { echo "the server of $root was being started, and a stop ended it" >&2; exit 1; }
-  echo "server did not start on port $port (see $root/server.out)$(shared_lock "$root")" >&2; exit 1
+  echo "server did not start on port $port (see $root/server.out)" >&2; exit 1
   ;;
 stop)
   root=$(folder "$1")
@@ -515,7 +579,7 @@ upgradedb)
   # own without one. The server knows a database by its file, not by its name.
   conn=$db
   if [[ $db == *:* ]]; then
-    links=$(mktemp -d "$root/tmp/upgradedb.XXXXXX")
+    links=$(mktemp -d "$root/tmp/upgradedb.XXXXXX") || { echo "upgradedb: no folder could be made in $root/tmp" >&2; exit 1; }
     trap 'rm -rf "$links"' EXIT
     conn="$links/database.fdb"
     if [[ $conn == *:* ]] || ! ln "$db" "$conn" 2>/dev/null; then

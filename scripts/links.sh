@@ -12,21 +12,34 @@ other_links() {
   echo $((links - 1))
 }
 
-# The files of the installation whose server root is ROOT that have another name (other_links > 0),
-# one per line: the server's files, the settings and the databases (quendal.gdb, the try-out
-# database and those ROOT/databases names). A copy made with cp -al shares them all with the
-# original; its server would be taken for the other's and serve the other's databases.
-shared_files() {
-  local root=$1 inst f name
-  inst=$(dirname "$root")
-  while IFS= read -r -d '' f; do
+# Those of FILES that have another name (other_links > 0, ROOT the server root), one per line.
+with_other_links() {
+  local root=$1 f; shift
+  for f; do
     [ -f "$f" ] && [ ! -L "$f" ] || continue
     if [ "$(other_links "$f" "$root")" -gt 0 ]; then printf '%s\n' "$f"; fi
-  done < <(
-    find "$root" -path "$root/tmp" -prune -o -type f -links +1 -print0 2>/dev/null
-    for name in quendal.ini quendal.gdb VELMAREXTERN.GDB; do printf '%s\0' "$inst/$name"; done
-    while IFS= read -r name; do
-      case $name in '' | */* | quendal.ini | quendal.gdb | VELMAREXTERN.GDB) ;; *) printf '%s\0' "$inst/$name" ;; esac
-    done < <(cat "$root/databases" 2>/dev/null)
-  ) 2>/dev/null
+  done
+}
+
+# The files of the server root ROOT that have another name: a copy of the folder made with cp -al
+# shares them all with the original (lock, pid file, log, configuration, security database), and
+# its server would be taken for the other's.
+root_shared_files() {
+  local files=()
+  mapfile -d '' -t files < <(find "$1" -path "$1/tmp" -prune -o -type f -links +1 -print0 2>/dev/null)
+  with_other_links "$1" "${files[@]}"
+}
+
+# The files of the installation whose server root is ROOT that have another name, one per line:
+# the server's files, the settings and the databases (quendal.gdb, the try-out database and those
+# ROOT/databases names), as a copy of the installation made with cp -al shares them.
+shared_files() {
+  local root=$1 inst name files=()
+  inst=$(dirname "$root")
+  root_shared_files "$root"
+  for name in quendal.ini quendal.gdb VELMAREXTERN.GDB; do files+=("$inst/$name"); done
+  while IFS= read -r name; do
+    case $name in '' | */* | quendal.ini | quendal.gdb | VELMAREXTERN.GDB) ;; *) files+=("$inst/$name") ;; esac
+  done < <(cat "$root/databases" 2>/dev/null)
+  with_other_links "$root" "${files[@]}"
 }

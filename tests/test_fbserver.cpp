@@ -1,14 +1,22 @@
 // The installation's database server after a crash: its launcher repairs only the installation's own
 // databases (not another program's file beside them, nor one reached through a symbolic link or a
 // second hard link), and what the repair would not take cannot be named for it. The scripts know the
-// installation's own server, not one a stale pid file names, and take no other folder for its root.
+// installation's own server, not one a stale pid file names, and take no other folder for its root;
+// init takes back only what it made, and one cut off is made whole by the next.
 // The real script and launcher run on an installation folder of the test's own.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "Serverstart.h"
@@ -317,6 +325,170 @@ TEST_F(Serverstart, AFolderThatIsNoServerRootIsRefused)
     EXPECT_TRUE(QFileInfo::exists(leer + QStringLiteral("/security3.fdb")));
     const SkriptErgebnis laeuft = aufruf({QStringLiteral("running"), leer});
     EXPECT_EQ(laeuft.code, 1) << laeuft.ausgabe.toStdString();
+}
+
+// init takes only a port number, and refuses a folder whose path the server's configuration cannot
+// carry ('#' starts a comment, "$(" a macro that can send the server round in circles, ':' reads as a
+// server's name), before it makes anything.
+TEST_F(Serverstart, InitRefusesABadPortAndAPathTheConfigurationCannotCarry)
+{
+    const QString port = QString::number(freeLoopbackPort());
+    const struct {
+        const char* ordner;
+        QString port;
+    } faelle[] = {
+        {"neu", QStringLiteral("abc")},   {"neu", QStringLiteral("0")},     {"neu", QStringLiteral("65536")},
+        {"neu", QStringLiteral("")},      {"a$(root)b", port},              {"x$(y", port},
+        {"x$(y)z", port},                 {"a$HOME$(id)b", port},           {"a:b", port},
+        {"a#b", port},
+    };
+    const auto eintraege = [&] { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QStringList vorher = eintraege();
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.ordner) + " " + f.port.toStdString());
+        const SkriptErgebnis e = aufruf({QStringLiteral("init"), m_dir.filePath(QString::fromUtf8(f.ordner)), f.port});
+        EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+        EXPECT_EQ(eintraege(), vorher);
+    }
+}
+
+// An init that fails takes back only what it made, decided on the folder the path names: "X/neu/.."
+// is X, an existing folder, which keeps what was in it; a folder that init made goes. (isql fails
+// here, as on a full disk.)
+TEST_F(Serverstart, AFailedInitTakesBackOnlyWhatItMade)
+{
+    const QString vorhanden = m_dir.filePath(QStringLiteral("vorhanden"));
+    const QString behalten = vorhanden + QStringLiteral("/tmp/behalten");
+    ASSERT_TRUE(QDir().mkpath(vorhanden + QStringLiteral("/tmp")));
+    {
+        QFile f(behalten);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vom Benutzer\n");
+    }
+    const QString voll = m_dir.filePath(QStringLiteral("voll"));
+    ASSERT_TRUE(QDir().mkpath(voll));
+    {
+        QFile f(voll + QStringLiteral("/notiz.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keine Wurzel\n");
+    }
+    const Werkzeughuelle isql(QStringLiteral("isql-fb"), QStringLiteral("cat >/dev/null; echo 'I/O error: no space left' >&2; exit 1\n"));
+    const QString port = QString::number(freeLoopbackPort());
+
+    // An existing folder, named through one that is not there.
+    SkriptErgebnis e = aufruf({QStringLiteral("init"), vorhanden + QStringLiteral("/neu/.."), port});
+    EXPECT_NE(e.code, 0) << e.ausgabe.toStdString();
+    EXPECT_EQ(lies(behalten), QByteArray("vom Benutzer\n"));
+    EXPECT_FALSE(QFileInfo::exists(vorhanden + QStringLiteral("/neu")));
+    EXPECT_FALSE(QFileInfo::exists(vorhanden + QStringLiteral("/firebird.conf")));
+    EXPECT_FALSE(QFileInfo::exists(vorhanden + QStringLiteral("/security3.fdb")));
+
+    // A folder with other files is no place for a root, however it is named.
+    e = aufruf({QStringLiteral("init"), voll + QStringLiteral("/neu/.."), port});
+    EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+    EXPECT_EQ(QDir(voll).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("notiz.txt")});
+
+    // A new folder goes again, its parent stays.
+    const QString neu = m_dir.filePath(QStringLiteral("eltern/neu"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("eltern"))));
+    e = aufruf({QStringLiteral("init"), neu, port});
+    EXPECT_NE(e.code, 0) << e.ausgabe.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(neu));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("eltern"))));
+}
+
+// An init cut off (a kill, a power cut) before SYSDBA was committed, or after but before the
+// security database got its name, leaves no security database under that name: the next init makes
+// it anew, and the server then takes the password.
+TEST_F(Serverstart, AnInitCutOffIsMadeWholeByTheNext)
+{
+    const struct {
+        const char* fall;
+        const char* eingabe; // what of the init's script reaches isql before the kill
+    } faelle[] = {
+        {"before SYSDBA is committed", "head -n 1"},
+        {"after SYSDBA is committed", "cat"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        const QString wurzel = m_dir.filePath(QStringLiteral("abbruch-%1").arg(QLatin1String(f.eingabe).left(3)));
+        const QString port = QString::number(freeLoopbackPort());
+        {
+            // isql is run by the init's own shell: killing its parent cuts the init off, traps and all.
+            const Werkzeughuelle isql(QStringLiteral("isql-fb"),
+                                      QStringLiteral("%1 | \"$ECHT\" \"$@\"\nkill -KILL $PPID\nexit 1\n").arg(QLatin1String(f.eingabe)));
+            const SkriptErgebnis e = aufruf({QStringLiteral("init"), wurzel, port});
+            ASSERT_EQ(e.code, -1) << "the init was not cut off: " << e.ausgabe.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(wurzel + QStringLiteral("/security3.fdb")));
+
+        const SkriptErgebnis init = aufruf({QStringLiteral("init"), wurzel, port});
+        ASSERT_EQ(init.code, 0) << init.ausgabe.toStdString();
+        EXPECT_EQ(QDir(wurzel + QStringLiteral("/tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        const WeitererServer server(wurzel);
+        skript({QStringLiteral("start"), wurzel});
+        EXPECT_TRUE(isqlListe(wurzel + QStringLiteral("/client"), m_passwort, wurzel + QStringLiteral("/security3.fdb"),
+                              QStringLiteral("select current_user from rdb$database"))
+                        .contains(QStringLiteral("USER SYSDBA")));
+        skript({QStringLiteral("stop"), wurzel});
+    }
+}
+
+// The port probes of the scripts (port.sh): a listener whose queue is full holds a connect for
+// minutes, so the probe gives up after a few seconds; a port counts as free only when nothing accepts
+// and it can be bound (a program may hold it bound without listening).
+TEST(Portprobe, GivesUpOnAFullQueueAndCountsABoundPortAsTaken)
+{
+    const auto offenFrei = [](int port) {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                          QStringLiteral(". '" QUENDAL_SOURCE_DIR "/scripts/port.sh'; port_open %1 && echo -n offen; port_free %1 && echo -n frei; true").arg(port)});
+        p.waitForFinished(60000);
+        return QString::fromLatin1(p.readAllStandardOutput());
+    };
+    const auto gebunden = [](bool lauschen, int rueckstau) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        if (lauschen) {
+            EXPECT_EQ(::listen(fd, rueckstau), 0);
+        }
+        socklen_t n = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        return std::pair{fd, int(ntohs(a.sin_port))};
+    };
+
+    auto [lauscher, offen] = gebunden(true, 16);
+    auto [nurGebunden, belegt] = gebunden(false, 0);
+    auto [voll, ueberlaufen] = gebunden(true, 0);
+    // Connections the full listener never accepts fill its queue.
+    std::vector<int> wartend;
+    for (int i = 0; i < 3; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(ueberlaufen));
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        wartend.push_back(c);
+    }
+    QThread::msleep(200);
+    const int frei = freeLoopbackPort();
+
+    EXPECT_EQ(offenFrei(offen), QStringLiteral("offen")) << "listening";
+    EXPECT_EQ(offenFrei(belegt), QString()) << "bound, not listening";
+    EXPECT_EQ(offenFrei(frei), QStringLiteral("frei")) << "nothing there";
+    QElapsedTimer uhr;
+    uhr.start();
+    EXPECT_EQ(offenFrei(ueberlaufen), QString()) << "full queue";
+    EXPECT_LT(uhr.elapsed(), 20000);
+
+    for (const int fd : wartend)
+        ::close(fd);
+    for (const int fd : {lauscher, nurGebunden, voll})
+        ::close(fd);
 }
 
 } // namespace

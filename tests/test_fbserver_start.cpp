@@ -91,70 +91,59 @@ TEST_F(Serverstart, StartsAtTheSameMomentAllSucceedAndLeaveOneServer)
     EXPECT_TRUE(log.contains(("checking " + datenbank(QStringLiteral("quendal.gdb"))).toUtf8())) << log.toStdString();
 }
 
-// The end of a copy's server, however the test ends: the fixture ends only the original's.
-struct KopieBeenden {
-    QString root;
-    ~KopieBeenden() { serverBeenden(root); }
-};
-
-// A copy of the installation made with cp -al shares the server's lock, pid and log files (and its
-// port, until moved) with the original. Neither folder's commands count, stop or wait for the other
-// folder's server: each answers within seconds.
-TEST_F(Serverstart, ACopyMadeWithCpAlNeitherCountsNorStopsTheOthersServer)
+// A copy of the installation made with cp -al shares the server's files and databases with the
+// original: its server would serve the original's databases. Neither folder's server starts while
+// they are shared, by the script or by the launcher as the programs start it; the copy's commands
+// neither count nor stop the original's running server; each answers within seconds. Once the copy
+// is gone, the original starts again.
+TEST_F(Serverstart, ACopyMadeWithCpAlStartsNoServerAndLeavesTheOriginalsAlone)
 {
     const QString kopie = m_dir.filePath(QStringLiteral("kopie"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), inst(), kopie}), 0);
-    const KopieBeenden ende{kopie + QStringLiteral("/firebird")};
-    const QString kopieRoot = ende.root;
-    auto kopieServer = [&] { return ::serverProzesse({QFile::encodeName(kopieRoot).toStdString()}).size(); };
-    auto rufe = [&](const QString& befehl, const QString& wurzel, const QStringList& mehr = {}) {
+    const WeitererServer kopieServer(kopie + QStringLiteral("/firebird"));
+    const QString kopieRoot = kopieServer.root;
+    auto kopieProzesse = [&] { return ::serverProzesse({QFile::encodeName(kopieRoot).toStdString()}).size(); };
+    auto rufe = [&](const QString& befehl, const QString& wurzel) {
         QElapsedTimer uhr;
         uhr.start();
-        const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/fbserver.sh"), QStringList{befehl, wurzel} + mehr, {}, m_passwort, 60000);
+        const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/fbserver.sh"), {befehl, wurzel}, {}, m_passwort, 60000);
         EXPECT_LT(uhr.elapsed(), 20000) << befehl.toStdString() << " took long: " << e.ausgabe.toStdString();
         return e;
+    };
+    auto abgelehnt = [&](const QString& wurzel) {
+        const SkriptErgebnis e = rufe(QStringLiteral("start"), wurzel);
+        EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("cp -al"))) << e.ausgabe.toStdString();
     };
     const pid_t original = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
     ASSERT_TRUE(prozessLebt(original));
 
-    // The original runs: the copy's commands leave it alone. The copy's start finds the port busy.
+    // The original runs: the copy's commands leave it alone, and the copy's server does not start.
     EXPECT_EQ(rufe(QStringLiteral("running"), kopieRoot).code, 1);
     SkriptErgebnis e = rufe(QStringLiteral("stop"), kopieRoot);
     EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
     EXPECT_TRUE(prozessLebt(original)) << "the copy's stop ended the original's server";
-    e = rufe(QStringLiteral("start"), kopieRoot);
-    EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
-    EXPECT_EQ(kopieServer(), 0u);
-    // Moved to a port of its own, the copy's launcher finds the shared lock held and says so.
-    e = rufe(QStringLiteral("port"), kopieRoot, {QString::number(freeLoopbackPort())});
-    EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
-    e = rufe(QStringLiteral("start"), kopieRoot);
-    EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
-    EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("cp -al"))) << e.ausgabe.toStdString();
-    EXPECT_EQ(kopieServer(), 0u);
+    abgelehnt(kopieRoot);
     EXPECT_TRUE(prozessLebt(original)) << "the copy's start ended the original's server";
-    EXPECT_EQ(serverProzesse(), 1);
 
-    // The copy runs, the original is stopped: the original's commands leave the copy's server alone.
+    // The original stopped: neither starts, nor does the copy's launcher run as the programs run it.
     skript({QStringLiteral("stop"), root()});
-    e = rufe(QStringLiteral("start"), kopieRoot);
-    ASSERT_EQ(e.code, 0) << e.ausgabe.toStdString();
-    const pid_t kopiert = pid_t(lies(kopieRoot + QStringLiteral("/server.pid")).trimmed().toLongLong());
-    ASSERT_TRUE(prozessLebt(kopiert));
-    EXPECT_FALSE(laeuftLautSkript());
-    e = rufe(QStringLiteral("stop"), root());
-    EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
-    EXPECT_TRUE(prozessLebt(kopiert)) << "the original's stop ended the copy's server";
-    e = rufe(QStringLiteral("start"), root());
-    EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
-    EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("cp -al"))) << e.ausgabe.toStdString();
+    abgelehnt(kopieRoot);
+    abgelehnt(root());
+    QProcess launcher;
+    launcher.start(kopieRoot + QStringLiteral("/firebird"), {});
+    ASSERT_TRUE(launcher.waitForFinished(20000));
+    EXPECT_EQ(launcher.exitCode(), 1);
+    EXPECT_TRUE(ausgabe().contains("cp -al shares it): nothing started")) << ausgabe().toStdString();
+    EXPECT_EQ(kopieProzesse(), 0u);
     EXPECT_EQ(serverProzesse(), 0);
-    EXPECT_TRUE(prozessLebt(kopiert)) << "the original's start ended the copy's server";
+    EXPECT_FALSE(portOffen());
 
-    // Each folder's own stop still ends its own server.
-    e = rufe(QStringLiteral("stop"), kopieRoot);
+    // The copy gone, the original's files are its own again.
+    ASSERT_TRUE(QDir(kopie).removeRecursively());
+    e = rufe(QStringLiteral("start"), root());
     EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
-    EXPECT_FALSE(prozessLebt(kopiert));
+    EXPECT_EQ(serverProzesse(), 1);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // Stops of the installation's database server: a stop during the repair lets the mend finish and
 // leaves no server, a start during a stop leaves no server or one the next stop ends, and a server
-// that does not end on SIGTERM is killed. The real script and launcher run on an installation
+// that does not end on SIGTERM is killed; a server whose program an upgrade replaced is still
+// stopped. The real script and launcher run on an installation
 // folder of the test's own.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
 
 #include "Serverstart.h"
@@ -86,20 +89,10 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
     // comes in meanwhile.
     QTemporaryDir langsam;
     const QString begonnen = langsam.filePath(QStringLiteral("begonnen"));
-    for (const QString& werkzeug : {QStringLiteral("rm"), QStringLiteral("flock")}) {
-        const QString echt = QStandardPaths::findExecutable(werkzeug);
-        ASSERT_FALSE(echt.isEmpty()) << werkzeug.toStdString();
-        QFile f(langsam.filePath(werkzeug));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\ncase \"$*\" in *server.pid*) echo \"$@\" >> '%1'; sleep 2 ;; esac\nexec '%2' \"$@\"\n")
-                    .arg(begonnen, echt)
-                    .toUtf8());
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
     QProcess stop;
     {
-        const Umgebung pfad("PATH", langsam.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        const QString rumpf = QStringLiteral("case \"$*\" in *server.pid*) echo \"$@\" >> '%1'; sleep 2 ;; esac\nexec \"$ECHT\" \"$@\"\n").arg(begonnen);
+        const Werkzeughuelle rm(QStringLiteral("rm"), rumpf), flock(QStringLiteral("flock"), rumpf);
         skript({QStringLiteral("start"), root()});
         skriptStarten(stop, {QStringLiteral("stop"), root()});
     }
@@ -241,6 +234,57 @@ TEST_F(Serverstart, AServerThatDoesNotEndOnSigtermIsKilledAndTheNextStartRepairs
     const QString db = datenbank(QStringLiteral("quendal.gdb"));
     EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db}));
     EXPECT_EQ(serverProzesse(), 1);
+}
+
+// A package upgrade replaces the server program on disk while a match day runs: the running server
+// is still this installation's, counted and stopped at once, whether its launcher still holds the
+// lock or is gone. (The launcher is the one the scripts write, running a copy of the program that is
+// then removed, as an upgrade removes the old one.)
+TEST_F(Serverstart, AServerWhoseProgramAnUpgradeReplacedIsStillCountedAndStopped)
+{
+    skript({QStringLiteral("stop"), root()});
+    const QString paket = m_dir.filePath(QStringLiteral("paket"));
+    ASSERT_TRUE(QDir().mkpath(paket));
+    const QString programm = paket + QStringLiteral("/firebird");
+    const QString launcher = root() + QStringLiteral("/firebird");
+    QByteArray text = lies(launcher);
+    const QByteArray start = "\n/usr/sbin/firebird &\n";
+    ASSERT_TRUE(text.contains(start)) << "the launcher no longer starts the server as this test expects";
+    text.replace(start, "\n'" + QFile::encodeName(programm) + "' &\n");
+    {
+        QFile f(launcher);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    for (const bool launcherLebt : {true, false}) {
+        SCOPED_TRACE(launcherLebt ? "its launcher holds the lock" : "its launcher is gone");
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/sbin/firebird"), programm));
+        QFile::setPermissions(programm, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qint64 launcherPid = 0;
+        ASSERT_TRUE(QProcess::startDetached(launcher, {}, QString(), &launcherPid));
+        ASSERT_TRUE(warte([&] { return portOffen(); }, 60000)) << ausgabe().toStdString();
+        const pid_t server = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+        ASSERT_GT(server, 0);
+        ASSERT_TRUE(QFile::remove(programm));
+        ASSERT_EQ(ProcOrdner(server).verweis("exe"), QFile::encodeName(programm).toStdString() + " (deleted)");
+        if (!launcherLebt) {
+            ASSERT_EQ(::kill(pid_t(launcherPid), SIGKILL), 0);
+            ASSERT_TRUE(warte([&] { return !prozessLebt(pid_t(launcherPid)); }, 10000));
+            ASSERT_TRUE(prozessLebt(server));
+        }
+
+        EXPECT_TRUE(laeuftLautSkript());
+        EXPECT_TRUE(DatenbankServerLaeuft(root()));
+        QElapsedTimer uhr;
+        uhr.start();
+        const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
+        EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+        // The server ends on SIGTERM or, should it ignore that, is killed after 15 s.
+        EXPECT_LT(uhr.elapsed(), 40000) << stop.ausgabe.toStdString();
+        EXPECT_TRUE(warte([&] { return !prozessLebt(server); }, 5000)) << "the stop left the server running";
+        EXPECT_FALSE(laeuftLautSkript());
+        EXPECT_FALSE(portOffen());
+    }
 }
 
 } // namespace

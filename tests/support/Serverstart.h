@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,12 +19,15 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 #include "Datei.h"
 #include "LangsameReparatur.h"
 #include "ProcessUtils.h"
 #include "Serverende.h"
 #include "TestDatabase.h"
+#include "Umgebung.h"
 
 // Waits until the condition holds, looking every 50 ms, at most `ms`; whether it held.
 inline bool warte(const std::function<bool()>& bedingung, int ms)
@@ -49,6 +53,37 @@ inline Stand stand(const QString& pfad)
 {
     return {QCryptographicHash::hash(lies(pfad), QCryptographicHash::Sha256), QFileInfo(pfad).lastModified()};
 }
+
+// A further server a test starts (another root than the fixture's): named to the watchdog from the
+// start, and ended however the test ends.
+struct WeitererServer {
+    explicit WeitererServer(QString wurzel) : root(std::move(wurzel)) { serverBewachen(root); }
+    ~WeitererServer() { serverBeenden(root); }
+    WeitererServer(const WeitererServer&) = delete;
+    WeitererServer& operator=(const WeitererServer&) = delete;
+    const QString root;
+};
+
+// A tool of the same name first on PATH for the life of the object: a bash script whose body finds
+// the real tool in $ECHT.
+class Werkzeughuelle {
+public:
+    Werkzeughuelle(const QString& werkzeug, const QString& rumpf)
+    {
+        const QString echt = QStandardPaths::findExecutable(werkzeug);
+        QFile f(m_dir.filePath(werkzeug));
+        if (echt.isEmpty() || !f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("no " + werkzeug.toStdString() + " to wrap");
+        f.write((QStringLiteral("#!/bin/bash\nECHT='%1'\n").arg(echt) + rumpf).toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        m_pfad = std::make_unique<Umgebung>("PATH", m_dir.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Umgebung> m_pfad;
+};
 
 class Serverstart : public ::testing::Test {
 protected:
