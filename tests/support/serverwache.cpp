@@ -7,7 +7,8 @@
 //   Standard input: a socket whose other end only the test program holds; on it the program names
 //   the roots of the servers it starts in ORDNER, each ended by NUL.
 // It prints the pid of the detached process that watches, and leaves. When the socket closes and
-// ORDNER is still there, every process of those servers is killed and ORDNER is removed.
+// ORDNER is still there, every process of those servers is killed and ORDNER is removed (left, and
+// said so, while one of them lives on).
 #include "Serverende.h"
 #include "Testordner.h"
 
@@ -64,12 +65,18 @@ int wache(const std::string& ort, const std::string& ordner)
             std::fprintf(stderr, "serverwache: the test program is gone; killed %zu process(es) of its servers in %s%s\n",
                          t.getoetet.size(), ordner.c_str(), t.alleWeg ? "" : " (some still live)");
     } catch (...) {
-        // The folder goes all the same: a server whose folder is gone ends by itself.
         alleWeg = false;
+    }
+    // A server runs on when its root is removed under it (launcher, server and port and all): a root
+    // is left for its server to be stopped by its scripts, and the folder with it.
+    if (!alleWeg) {
+        std::fprintf(stderr, "serverwache: servers in %s could not all be ended; the folder is left (stop them with "
+                             "scripts/fbserver.sh stop ROOT)\n", ordner.c_str());
+        return 1;
     }
     // Not into other file systems mounted below it, nor along links.
     ::nftw(ordner.c_str(), entferne, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-    return alleWeg ? 0 : 1;
+    return 0;
 }
 
 } // namespace
