@@ -81,7 +81,7 @@ find "$inst" -maxdepth 1 -type f -links 1 -regextype posix-extended \
 # A step that fails after the programs are in place (a full disk, say) is named, with what to do;
 # the program step and the refusals say their own.
 step=
-trap '[ -z "$step" ] || echo "The setup of $inst stopped while $step (see above). If the disk is full, make room and set up again." >&2' ERR
+trap '[ -z "$step" ] || echo "The setup of $inst stopped while $step (see above). Mend the cause shown there (if the disk is full, make room) and set up again." >&2' ERR
 
 umask 077
 ini="$inst/quendal.ini"
@@ -130,7 +130,7 @@ for prog in sorvane quendal; do
       if install -s -m 755 "$top/build/src/$dir/$prog" "$tmp"; then names+=("$prog"); continue; fi
     fi
     rm -f "${temps[@]}"
-    echo "The program $prog could not be installed in $inst (see above): the previous programs are left as they were. Make room and set up again." >&2
+    echo "The program $prog could not be installed in $inst (see above): the previous programs are left as they were. Mend the cause shown there (if the disk is full, make room) and set up again." >&2
     exit 1
   done
 done

@@ -322,6 +322,7 @@ TEST_F(Einrichtung, AFullDiskLeavesThePreviousProgramsWhole)
         EXPECT_TRUE(meldung.contains(QStringLiteral("No space left on device"))) << meldung.toStdString();
         EXPECT_TRUE(meldung.contains(QStringLiteral("The program %1 could not be installed").arg(QLatin1String(fall.scheitert))))
             << meldung.toStdString();
+        EXPECT_TRUE(meldung.contains(QStringLiteral("(if the disk is full, make room) and set up again"))) << meldung.toStdString();
         EXPECT_FALSE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
 
         for (auto it = vorher.cbegin(); it != vorher.cend(); ++it) {
@@ -427,7 +428,8 @@ TEST_F(Einrichtung, AFailedInitLeavesNothingThatBreaksTheNextSetup)
     EXPECT_FALSE(ok) << meldung.toStdString();
     EXPECT_TRUE(meldung.contains(QStringLiteral("No space left on device"))) << meldung.toStdString();
     EXPECT_TRUE(meldung.contains(QStringLiteral("stopped while preparing the database server in ") + root())) << meldung.toStdString();
-    EXPECT_TRUE(meldung.contains(QStringLiteral("make room and set up again"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Mend the cause shown there (if the disk is full, make room) and set up again")))
+        << meldung.toStdString();
     EXPECT_TRUE(QFileInfo(inst() + QStringLiteral("/quendal")).isExecutable()) << "the programs were not in place";
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/firebird.conf")));
     EXPECT_FALSE(serverLaeuft());
