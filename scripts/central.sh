@@ -44,13 +44,19 @@ ini_get() { # INI SECTION KEY
 cmd=${1:-}; shift || true
 if [ "$cmd" = ergebnis ]; then
   [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: central.sh ergebnis INST [CODE]" >&2; exit 2; }
-  inst=$(folder "$1") code=${2:-$code_probe}
+  code=${2:-$code_probe}
+  # The installation's folder, wherever it was set up: "installation" is the default's name in the
+  # checkout, seen from there.
+  hint="give the installation folder (for one set up elsewhere, the QUENDAL_INSTALL of its setup)"
+  inst=$(folder "$1") || { echo "central.sh ergebnis: $hint" >&2; exit 1; }
   ini="$inst/quendal.ini"
+  [ -f "$ini" ] || { echo "central.sh ergebnis: $inst holds no quendal.ini; $hint" >&2; exit 1; }
   host=$(ini_get "$ini" Zentral Host) pfad=$(ini_get "$ini" Zentral Pfad)
   [ -n "$host" ] || { echo "$ini names no central server ([Zentral] Host)" >&2; exit 1; }
   ISC_USER=$(ini_get "$ini" Zentral Benutzer) ISC_PASSWORD=$(ini_get "$ini" Zentral Passwort)
   export ISC_USER ISC_PASSWORD
-  out=$(mktemp); trap 'rm -f "$out"' EXIT
+  out=$(mktemp) || exit 1
+  trap 'rm -f "$out"' EXIT
   # The row the upload writes, chosen as the programs choose it: the first match-day row of exactly
   # that code that has not expired.
   printf "set list on;\nset blob all;\nselect XMLDATEIERGEBNIS from WETTBEWERBEXTERN\n  where TOKEN = %s and ART = 'Spieltag' and (TOKENABGELAUFEN is null or TOKENABGELAUFEN = '0')\n  order by WETTBEWERBEXTERN_ID rows 1;\n" \

@@ -501,6 +501,20 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
     EXPECT_TRUE(QFile::exists(fremdeDatei));
 }
 
+// The script that shows the stored results takes the installation folder: given a folder that is
+// not there, or one without quendal.ini, it names it and says what to give.
+TEST_F(Einrichtung, TheResultsScriptNamesAFolderItCannotUse)
+{
+    for (const QString& ordner : {inst(), m_dir.path()}) {
+        SCOPED_TRACE(ordner.toStdString());
+        const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/central.sh"), {QStringLiteral("ergebnis"), ordner});
+        EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.contains(ordner)) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("give the installation folder (for one set up elsewhere, the QUENDAL_INSTALL of its setup)")))
+            << e.ausgabe.toStdString();
+    }
+}
+
 // A copy made with cp -al shares the server's files and the settings with the original: its setup
 // is refused, saying to copy with cp -a, and writes nothing. A link that a cut-off upgradedb left in
 // firebird/tmp is the installation's own and no reason to refuse.
