@@ -17,11 +17,14 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
@@ -376,19 +379,42 @@ TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
     }
 }
 
-// The message for a taken port names one that nothing accepts on, not just the next one.
+// The message for a taken port names one that the server can listen on, not just the next one: not
+// one that another program listens on, nor one that a program holds bound without listening (yet).
+// A setup given such a bound port is refused at once, before its server fails to start on it.
 TEST_F(Einrichtung, TheMessageForATakenPortNamesAFreePort)
 {
-    // Two ports side by side, both held.
+    // Three ports side by side: two listened on, the third bound only.
+    struct Sockel {
+        int fd = -1;
+        ~Sockel()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } gebunden;
+    const auto binden = [](int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    };
     QTcpServer erster, zweiter;
-    for (int versuch = 0; versuch < 50 && !zweiter.isListening(); ++versuch) {
+    for (int versuch = 0; versuch < 50 && gebunden.fd < 0; ++versuch) {
         erster.close();
+        zweiter.close();
         ASSERT_TRUE(erster.listen(QHostAddress::LocalHost, 0));
-        if (erster.serverPort() < 65535)
-            zweiter.listen(QHostAddress::LocalHost, erster.serverPort() + 1);
+        if (erster.serverPort() < 65534 && zweiter.listen(QHostAddress::LocalHost, erster.serverPort() + 1))
+            gebunden.fd = binden(erster.serverPort() + 2);
     }
-    ASSERT_TRUE(zweiter.isListening()) << "no two free ports side by side";
-    const int belegt = erster.serverPort();
+    ASSERT_GE(gebunden.fd, 0) << "no three free ports side by side";
+    const int belegt = erster.serverPort(), nurGebunden = belegt + 2;
 
     auto [ok, meldung] = einrichten(belegt);
     EXPECT_FALSE(ok);
@@ -397,9 +423,14 @@ TEST_F(Einrichtung, TheMessageForATakenPortNamesAFreePort)
     bool zahl = false;
     const int vorschlag = meldung.mid(bei + 13).section(QLatin1Char(' '), 0, 0).toInt(&zahl);
     ASSERT_TRUE(zahl) << meldung.toStdString();
-    EXPECT_GT(vorschlag, belegt + 1) << meldung.toStdString();
+    EXPECT_GT(vorschlag, nurGebunden) << meldung.toStdString();
     QTcpServer frei;
     EXPECT_TRUE(frei.listen(QHostAddress::LocalHost, quint16(vorschlag))) << "port " << vorschlag << " is taken";
+
+    std::tie(ok, meldung) = einrichten(nurGebunden);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Port %1 on 127.0.0.1 is held by another program").arg(nurGebunden))) << meldung.toStdString();
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/firebird.conf")));
 }
 
 // An init that fails (here: no room for another file once the programs and the server's
