@@ -17,6 +17,7 @@ fbserver="$top/scripts/fbserver.sh"
 . "$top/scripts/port.sh"
 . "$top/scripts/links.sh"
 . "$top/scripts/folder.sh"
+. "$top/scripts/setupfolder.sh"
 want="${QUENDAL_PORT:-}"
 # The command to run again, as the user ran it (start-quendal.sh and setup.sh pass theirs down).
 setup_script="${QUENDAL_SETUP_SCRIPT:-$0}"
@@ -38,16 +39,10 @@ refuse_if_taken() {
   fi
 }
 
-# The server's configuration and quendal.ini carry the folder's path as plain text: there '#' starts
-# a comment, and '"', ',', ';' and '\' change what the settings file reads. Blanks, quotes and '$'
-# are fine.
+# The server's configuration and quendal.ini carry the folder's path as plain text: a name they
+# cannot carry is refused before anything is made.
 case $inst in /*) ;; *) inst=$PWD/$inst ;; esac
-case $inst in
-*[\#\"\,\;\\]* | *[[:cntrl:]]*)
-  echo "The installation folder $(printf %q "$inst") holds one of the characters # \" , ; \\ or a control character," >&2
-  echo "which the database server's configuration or quendal.ini cannot carry: choose a folder name without them." >&2
-  exit 2 ;;
-esac
+usable_install_path "$inst" || exit 2
 mkdir -p "$inst"
 inst="$(folder "$inst")"
 root="$inst/firebird"

@@ -151,6 +151,20 @@ protected:
         return isqlListe(root() + QStringLiteral("/client"), passwort, inst() + QStringLiteral("/quendal.gdb"), sql);
     }
 
+    // Puts a program of the test's own first in the PATH of the scripts: returns the folder to put
+    // in front.
+    QString werkzeug(const QString& name, const QString& inhalt)
+    {
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QFile f(bin + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(inhalt.toUtf8()) != inhalt.toUtf8().size())
+            throw std::runtime_error("cannot write " + f.fileName().toStdString());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return bin;
+    }
+
     Einrichtungsserver m_server; // ended in TearDown, before the folder goes
     QTemporaryDir m_dir;
     QString m_ordner = QStringLiteral("installation");
@@ -365,18 +379,30 @@ TEST_F(Einrichtung, AFolderNamedWithAQuoteIsSetUpAndItsDatabasesWork)
     EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
 }
 
-// Characters that the server's configuration ('#' starts a comment) or quendal.ini (a list, a
-// comment, an escape or a quoted text) would read otherwise are refused before anything is made.
+// Characters that the server's configuration ('#' starts a comment, "$(" a macro) or quendal.ini (a
+// list, a comment, an escape or a quoted text) would read otherwise, and a ':' that Firebird reads as
+// the end of a server's name, are refused before anything is made: by the installation script, and
+// by the setup before it builds.
 TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
 {
-    for (const char* name : {"Halle #2", "Halle \"Nord\"", "Halle 2, Nord", "Halle 2; Nord", "Halle\\2", "Halle\t2"}) {
-        SCOPED_TRACE(name);
+    // The build runs cmake: here that leaves a mark instead.
+    const QString gebaut = m_dir.filePath(QStringLiteral("gebaut"));
+    const Umgebung pfad("PATH", werkzeug(QStringLiteral("cmake"), QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(gebaut)) +
+                                    QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    for (const char* name : {"Halle #2", "Halle \"Nord\"", "Halle 2, Nord", "Halle 2; Nord", "Halle\\2", "Halle\t2", "Halle 2: Nord",
+                             "$(root)", "x$(y", "x$(y)z", "a$HOME$(id)b"}) {
         m_ordner = QString::fromUtf8(name);
-        const auto [ok, meldung] = einrichten(freeLoopbackPort());
-        EXPECT_FALSE(ok);
-        EXPECT_TRUE(meldung.contains(QStringLiteral("choose a folder name without them"))) << meldung.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+        for (const char* skript : {"scripts/installation.sh", "scripts/setup.sh"}) {
+            SCOPED_TRACE(std::string(name) + " by " + skript);
+            const Umgebung ordner("QUENDAL_INSTALL", inst());
+            const Umgebung port("QUENDAL_PORT", QString::number(freeLoopbackPort()));
+            const SkriptErgebnis e = skriptAufruf(QString::fromLatin1(skript), {});
+            EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+            EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("choose a folder name without them"))) << e.ausgabe.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+        }
     }
+    EXPECT_FALSE(QFileInfo::exists(gebaut)) << "the setup built before it refused the folder";
 }
 
 // The message for a taken port names one that the server can listen on, not just the next one: not
