@@ -17,6 +17,7 @@ here="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd -- "$here/.." && pwd)"
 . "$here/sql.sh"
 . "$here/folder.sh"
+. "$here/setupfolder.sh"
 code_probe="PROBE-2026"
 name_probe="Kreispokal Radball Kelbach 2026"
 
@@ -24,18 +25,37 @@ isql_as() { # ROOT DBFILE, script on stdin
   FIREBIRD="$1/client" isql-fb -q -bail "$2"
 }
 
-# INI SECTION KEY VALUE: sets the key in its section (the section is added when missing). The
-# value may be a password: it reaches awk in the environment, not on its command line. The file is
-# written beside and renamed: one cut off by a full disk would lose the database password.
+# INI SECTION KEY VALUE [SECTION KEY VALUE ...]: sets each key in its section (a section is added
+# when missing), all in one write: the file is written in the setup's folder and renamed, so that a
+# setup cut off (a full disk) leaves the old file whole, never a [Zentral] with its Host and without
+# the rest, which every later setup would leave alone. The values may be a password: they reach awk
+# in the environment, not on its command line.
 ini_set() {
-  local tmp; tmp=$(mktemp "$(dirname "$1")/.quendal.ini.XXXXXX")
-  INI_WERT="$4" awk -v sec="[$2]" -v key="$3" '
-    BEGIN { val = ENVIRON["INI_WERT"] }
-    /^\[/ { if (insec && !done) { print key "=" val; done = 1 } insec = ($0 == sec); if (insec) found = 1; print; next }
-    insec && index($0, key "=") == 1 { if (!done) print key "=" val; done = 1; next }
-    { print }
-    END { if (!found) { print ""; print sec } if (!done) print key "=" val }
-  ' "$1" > "$tmp" && mv -f "$tmp" "$1" || { rm -f "$tmp"; return 1; }
+  local ini=$1 dir tmp; shift
+  dir=$(setup_folder "$(dirname -- "$ini")") || return 1
+  tmp=$(mktemp "$dir/quendal.ini.XXXXXX") || return 1
+  if ! (
+    n=0
+    while [ $# -ge 3 ]; do
+      n=$((n + 1))
+      export "INI_SEC_$n=[$1]" "INI_KEY_$n=$2" "INI_WERT_$n=$3"
+      shift 3
+    done
+    export INI_N=$n
+    exec awk '
+      BEGIN { n = ENVIRON["INI_N"] + 0
+        for (i = 1; i <= n; i++) { sec[i] = ENVIRON["INI_SEC_" i]; key[i] = ENVIRON["INI_KEY_" i]; val[i] = ENVIRON["INI_WERT_" i] } }
+      # The keys of section s that the file has not held, at the end of the section.
+      function rest(s,  i) { for (i = 1; i <= n; i++) if (sec[i] == s && !done[i]) { print key[i] "=" val[i]; done[i] = 1 } }
+      /^\[/ { if (cur != "") rest(cur); cur = $0; print; next }
+      { for (i = 1; i <= n; i++) if (sec[i] == cur && index($0, key[i] "=") == 1) { if (!done[i]) print key[i] "=" val[i]; done[i] = 1; next }
+        print }
+      END { if (cur != "") rest(cur)
+        for (i = 1; i <= n; i++) if (!done[i]) { print ""; print sec[i]; rest(sec[i]) } }
+    ' "$ini" > "$tmp"
+  ) || ! mv -f "$tmp" "$ini"; then
+    rm -f "$tmp"; return 1
+  fi
 }
 ini_get() { # INI SECTION KEY
   awk -v sec="[$2]" -v key="$3" '/^\[/ { insec = ($0 == sec); next } insec && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"
@@ -103,23 +123,31 @@ install)
   inst=$(folder "$1") root=$(folder "$2")
   install -m 644 "$top/src/exchange/velmarwettbewerb.xsd" "$inst/velmarwettbewerb.xsd"
   ini="$inst/quendal.ini"
-  if [ -z "$(ini_get "$ini" Zentral Host)" ]; then
-    db="$inst/VELMAREXTERN.GDB"
-    if [ ! -e "$db" ]; then
-      bash "$0" createdb "$root" "$db"
-      # Made by the setup: the repair after a crash of the installation's server checks it. One
-      # left without its competition (a full disk) would be taken for whole by the next setup.
-      if ! { { [ "$(dirname "$root")" != "$inst" ] || bash "$here/fbserver.sh" owndb "$root" "$db"; } &&
-        bash "$0" offer "$root" "$db" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"; }; then
-        rm -f "$db"; exit 1
-      fi
-    fi
-    ini_set "$ini" Zentral Host 127.0.0.1
-    ini_set "$ini" Zentral Pfad "$db"
-    ini_set "$ini" Zentral Benutzer SYSDBA
-    ini_set "$ini" Zentral Passwort "$ISC_PASSWORD"
+  db="$inst/VELMAREXTERN.GDB"
+  host=$(ini_get "$ini" Zentral Host)
+  if [ -z "$host" ] && [ ! -e "$db" ]; then
+    # Made in the setup's folder with its competition and named VELMAREXTERN.GDB only when whole:
+    # one that a setup cut off left without tables or competition would be taken for whole by the
+    # next setup.
+    # A new name each time, as for quendal.gdb (installation.sh).
+    sdir=$(setup_folder "$inst") || exit 1
+    new=$(mktemp -u "$sdir/VELMAREXTERN.XXXXXX.GDB") || exit 1
+    { bash "$0" createdb "$root" "$new" &&
+      bash "$0" offer "$root" "$new" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"; } || { rm -f -- "$new"; exit 1; }
+    place_new "$new" "$db" || exit 1
+  fi
+  # The try-out database is the setup's: the repair after a crash of the installation's server
+  # checks it. Named for it also by a later setup, as long as [Zentral] is the try-out, should one
+  # have been cut off before. Only a file in its place, with no second name (owndb).
+  if [ -f "$db" ] && [ "$(dirname "$root")" = "$inst" ] &&
+    { [ -z "$host" ] || { [ "$host" = 127.0.0.1 ] && [ "$(ini_get "$ini" Zentral Pfad)" = "$db" ]; }; }; then
+    bash "$here/fbserver.sh" owndb "$root" "$db"
+  fi
+  if [ -z "$host" ]; then
     # The try-out runs on this machine: the reachability check asks this machine.
-    [ -n "$(ini_get "$ini" Internet ErreichbarkeitsHost)" ] || ini_set "$ini" Internet ErreichbarkeitsHost 127.0.0.1
+    internet=()
+    [ -n "$(ini_get "$ini" Internet ErreichbarkeitsHost)" ] || internet=(Internet ErreichbarkeitsHost 127.0.0.1)
+    ini_set "$ini" Zentral Host 127.0.0.1 Zentral Pfad "$db" Zentral Benutzer SYSDBA Zentral Passwort "$ISC_PASSWORD" "${internet[@]}" || exit 1
     echo "Zentrale Probe-Datenbank: $db, Code $code_probe"
   fi
   ;;

@@ -68,10 +68,11 @@ if ! flock -n 8; then
   echo "Another setup of $inst is at work: waiting for it to end."
   flock 8
 fi
-# Temporary programs of a setup that was killed while it installed them (regular files of exactly
-# the name mktemp gave them, each with no other name).
-find "$inst" -maxdepth 1 -type f -links 1 -regextype posix-extended \
-  -regex '.*/\.(quendal|sorvane|quendal\.ini)\.[A-Za-z0-9]{6}' -delete
+# What a setup that was cut off left in the setup's own folder (programs, settings, databases not
+# yet in place) goes; nothing else of the folder is touched. Emptied, the folder goes at the end.
+sdir=$(setup_folder "$inst") || exit 1
+clear_setup_folder "$inst" || exit 1
+trap 'rmdir -- "$sdir" 2>/dev/null || true' EXIT
 
 # A step that fails after the programs are in place (a full disk, say) is named, with what to do;
 # the program step and the refusals say their own.
@@ -83,7 +84,7 @@ ini="$inst/quendal.ini"
 if [ ! -f "$ini" ]; then
   step="writing the settings file $ini"
   # Written beside and renamed: one cut off would hold no password, and no later setup would mend it.
-  new_ini=$(mktemp "$inst/.quendal.ini.XXXXXX")
+  new_ini=$(mktemp "$sdir/quendal.ini.XXXXXX")
   pw=$(openssl rand -hex 12)
   cat > "$new_ini" <<INI || { rm -f "$new_ini"; false; }
 [Datenbank]
@@ -120,7 +121,7 @@ names=() temps=()
 for prog in sorvane quendal; do
   for dir in match display; do
     [ -x "$top/build/src/$dir/$prog" ] || continue
-    if tmp=$(mktemp "$inst/.$prog.XXXXXX"); then
+    if tmp=$(mktemp "$sdir/$prog.XXXXXX"); then
       temps+=("$tmp")
       if install -s -m 755 "$top/build/src/$dir/$prog" "$tmp"; then names+=("$prog"); continue; fi
     fi
@@ -166,9 +167,14 @@ else
 fi
 if [ ! -f "$inst/quendal.gdb" ]; then
   step="creating the database $inst/quendal.gdb"
-  bash "$fbserver" createdb "$root" "$inst/quendal.gdb"
-  # Without its layout the next setup would take it for whole and only upgrade it.
-  FIREBIRD="$root/client" isql-fb -q -bail "$inst/quendal.gdb" -i "$top/db/layout.sql" || { rm -f "$inst/quendal.gdb"; false; }
+  # Made in the setup's folder and named quendal.gdb only when whole, with its layout: one that a
+  # setup cut off left half-made would be taken for whole by the next setup, which only upgrades.
+  # A new name each time (the folder is this setup's alone): the server refuses to create a database
+  # by the name of one it still holds open, as it may for a setup cut off.
+  new_db=$(mktemp -u "$sdir/quendal.XXXXXX.gdb")
+  { bash "$fbserver" createdb "$root" "$new_db" && FIREBIRD="$root/client" isql-fb -q -bail "$new_db" -i "$top/db/layout.sql"; } ||
+    { rm -f -- "$new_db"; false; }
+  place_new "$new_db" "$inst/quendal.gdb"
 else
   step="upgrading the database $inst/quendal.gdb"
   bash "$fbserver" upgradedb "$root" "$inst/quendal.gdb"

@@ -3,16 +3,21 @@
 // running one refused another port.
 // The message for a taken port names the command to run again. A setup on a full disk leaves the
 // previous programs working, both of them old.
-// A folder named with a quote, a blank and a '$' is set up and works; an init that fails leaves
-// nothing that breaks the next setup, and no server; a taken port's message names a free one; what
-// a setup cut off left is removed by the next; a copy made with cp -al is refused.
+// A folder named with a quote, a blank and a '$' is set up and works, one the configuration cannot
+// carry is refused before the build; an init that fails leaves nothing that breaks the next setup,
+// and no server; a taken port's message names a free one; what a setup cut off left in its own
+// folder is removed by the next, and a setup cut off while it makes a database is completed by the
+// next; a copy made with cp -al is refused; the results script names a folder it cannot use.
 // The real script runs on an installation folder of the test's own; every server it starts ends
 // with the test.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -138,8 +143,9 @@ protected:
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
-    // The database of the installation answers through the client configuration.
-    QString frage(const QString& sql)
+    // A database of the installation (quendal.gdb unless named) answers through the client
+    // configuration.
+    QString frage(const QString& sql, const QString& datei = QStringLiteral("quendal.gdb"))
     {
         QFile ini(inst() + QStringLiteral("/quendal.ini"));
         if (!ini.open(QIODevice::ReadOnly))
@@ -148,7 +154,73 @@ protected:
         for (const QByteArray& zeile : ini.readAll().split('\n'))
             if (zeile.startsWith("Passwort=") && passwort.isEmpty())
                 passwort = QString::fromUtf8(zeile.mid(9).trimmed());
-        return isqlListe(root() + QStringLiteral("/client"), passwort, inst() + QStringLiteral("/quendal.gdb"), sql);
+        return isqlListe(root() + QStringLiteral("/client"), passwort, inst() + QLatin1Char('/') + datei, sql);
+    }
+
+    // What quendal.gdb lacks of what the setup makes (the tables of db/schema.sql, the version row of
+    // db/data.sql, the rows of db/layout.sql); empty when whole.
+    QString quendalMangel()
+    {
+        const auto zeilen = [](const char* datei, const QByteArray& anfang) {
+            QFile f(QStringLiteral(QUENDAL_SOURCE_DIR "/db/") + QLatin1String(datei));
+            int n = 0;
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray& zeile : f.readAll().split('\n'))
+                    n += zeile.startsWith(anfang);
+            return n;
+        };
+        const struct {
+            QString sql;
+            int soll;
+        } pruefungen[] = {
+            {QStringLiteral("select count(*) as N from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"),
+             zeilen("schema.sql", "create table ")},
+            {QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'"), 1},
+            {QStringLiteral("select count(*) as N from DARSTELLUNG"), zeilen("layout.sql", "insert into DARSTELLUNG ")},
+        };
+        QStringList mangel;
+        for (const auto& p : pruefungen) {
+            const QString antwort = frage(p.sql);
+            if (p.soll == 0 || antwort != QStringLiteral("N %1").arg(p.soll))
+                mangel << p.sql + QStringLiteral(": ") + antwort + QStringLiteral(", not N %1").arg(p.soll);
+        }
+        return mangel.join(QLatin1Char('\n'));
+    }
+
+    // What the try-out central database lacks (its competition PROBE-2026 with the whole file); empty
+    // when whole.
+    QString zentralMangel()
+    {
+        const qint64 groesse = QFileInfo(QStringLiteral(QUENDAL_SOURCE_DIR "/db/probewettbewerb.xml")).size();
+        const QString antwort = frage(QStringLiteral("select count(*) as N from WETTBEWERBEXTERN where TOKEN = 'PROBE-2026' "
+                                                     "and ART = 'Spieltag' and octet_length(XMLDATEI) = %1")
+                                          .arg(groesse),
+                                      QStringLiteral("VELMAREXTERN.GDB"));
+        return groesse > 0 && antwort == QStringLiteral("N 1") ? QString() : QStringLiteral("PROBE-2026: ") + antwort;
+    }
+
+    // What the installation lacks of a setup's whole work: the databases, the try-out database named
+    // for the repair, and quendal.ini's [Zentral] (and reachability host) naming it.
+    QStringList maengel()
+    {
+        QStringList mangel{quendalMangel(), zentralMangel()};
+        QFile liste(root() + QStringLiteral("/databases"));
+        if (!liste.open(QIODevice::ReadOnly) || !liste.readAll().split('\n').contains("VELMAREXTERN.GDB"))
+            mangel << QStringLiteral("firebird/databases does not name VELMAREXTERN.GDB");
+        const QSettings ini(inst() + QStringLiteral("/quendal.ini"), QSettings::IniFormat);
+        const QString passwort = ini.value(QStringLiteral("Datenbank/Passwort")).toString();
+        const std::pair<const char*, QString> soll[] = {
+            {"Zentral/Host", QStringLiteral("127.0.0.1")},
+            {"Zentral/Pfad", inst() + QStringLiteral("/VELMAREXTERN.GDB")},
+            {"Zentral/Benutzer", QStringLiteral("SYSDBA")},
+            {"Zentral/Passwort", passwort.isEmpty() ? QStringLiteral("(the database password)") : passwort},
+            {"Internet/ErreichbarkeitsHost", QStringLiteral("127.0.0.1")},
+        };
+        for (const auto& [schluessel, wert] : soll)
+            if (ini.value(QLatin1String(schluessel)).toString() != wert)
+                mangel << QStringLiteral("quendal.ini %1=%2, not %3").arg(QLatin1String(schluessel), ini.value(QLatin1String(schluessel)).toString(), wert);
+        mangel.removeAll(QString());
+        return mangel;
     }
 
     // Puts a program of the test's own first in the PATH of the scripts: returns the folder to put
@@ -468,13 +540,13 @@ TEST_F(Einrichtung, AFailedInitLeavesNothingThatBreaksTheNextSetup)
                         QFileInfo(QStringLiteral(QUENDAL_SOURCE_DIR "/build/src/match/quendal")).size()) / (1024 * 1024) + 64;
     if (!kleinerDatentraeger(mib, 128))
         GTEST_SKIP() << "no file system can be mounted here";
-    // Room for the settings, the two programs (each written beside its place, and stripped there)
-    // and the server's configuration, not for its security database.
+    // Room for the setup's folder, the settings, the two programs (each written there, and stripped
+    // there) and the server's configuration, not for its security database.
     const auto freieInodes = [this] {
         struct statvfs st {};
         return ::statvfs(QFile::encodeName(inst()).constData(), &st) == 0 ? qint64(st.f_favail) : -1;
     };
-    const qint64 lassen = 13;
+    const qint64 lassen = 14;
     for (int i = 0; freieInodes() > lassen; ++i) {
         QFile f(inst() + QStringLiteral("/fueller-%1").arg(i));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
@@ -499,23 +571,61 @@ TEST_F(Einrichtung, AFailedInitLeavesNothingThatBreaksTheNextSetup)
     EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), "N 1");
 }
 
-// The temporary programs (and settings) of a setup that was killed are removed by the next one, once
-// no other setup of the folder is at work; files of other names or kinds stay.
+// What a setup that was killed left in the setup's own folder (its programs, settings and databases
+// before they got their names) is removed by the next one, once no other setup of the folder is at
+// work; nothing else of the installation folder is touched, not even a user's file named like the
+// setup's (.quendal.backup). A setup's folder that is not the setup's own (a symbolic link, a folder
+// of another user) is refused and left as it is.
 TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
 {
     QDir().mkpath(inst());
+    const QString setupOrdner = inst() + QStringLiteral("/.quendal-setup");
     const QString fremdeDatei = m_dir.filePath(QStringLiteral("fremd"));
     const auto schreibe = [](const QString& pfad) {
         QFile f(pfad);
         return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
     };
     ASSERT_TRUE(schreibe(fremdeDatei));
-    const QStringList reste{QStringLiteral(".quendal.Ab3dE9"), QStringLiteral(".sorvane.q1W2e3"), QStringLiteral(".quendal.ini.Zz9Yy8")};
+
+    const QString anderer = m_dir.filePath(QStringLiteral("anderer Ordner"));
+    ASSERT_TRUE(QDir().mkpath(anderer));
+    ASSERT_TRUE(schreibe(anderer + QStringLiteral("/quendal.Ab3dE9")));
+    for (const bool andererBenutzer : {false, true}) {
+        SCOPED_TRACE(andererBenutzer ? "a folder of another user" : "a symbolic link to another folder");
+        if (!andererBenutzer) {
+            ASSERT_TRUE(QFile::link(anderer, setupOrdner));
+        } else {
+            // Only root can give a folder away.
+            ASSERT_TRUE(QDir().mkpath(setupOrdner));
+            ASSERT_TRUE(schreibe(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
+            if (::chown(QFile::encodeName(setupOrdner).constData(), 65534, 65534) != 0) {
+                ASSERT_TRUE(QDir(setupOrdner).removeRecursively());
+                continue;
+            }
+        }
+        const auto [ok, meldung] = einrichten(freeLoopbackPort());
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(meldung.contains(setupOrdner + QStringLiteral(" is not the setup's own folder"))) << meldung.toStdString();
+        EXPECT_TRUE(QFile::exists(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
+        EXPECT_FALSE(QFile::exists(inst() + QStringLiteral("/quendal.ini"))) << "written before the refusal";
+        ASSERT_TRUE(andererBenutzer ? QDir(setupOrdner).removeRecursively() : QFile::remove(setupOrdner));
+    }
+    EXPECT_TRUE(QFile::exists(anderer + QStringLiteral("/quendal.Ab3dE9")));
+
+    // Left in the setup's folder, a symbolic link among them (it goes, what it leads to stays).
+    ASSERT_TRUE(QDir().mkpath(setupOrdner + QStringLiteral("/quendal.gdb.Ordner")));
+    const QStringList reste{QStringLiteral("quendal.Ab3dE9"), QStringLiteral("sorvane.q1W2e3"), QStringLiteral("quendal.ini.Zz9Yy8"),
+                            QStringLiteral("quendal.gdb"), QStringLiteral("VELMAREXTERN.GDB"), QStringLiteral("quendal.gdb.Ordner/x")};
     for (const QString& n : reste)
-        ASSERT_TRUE(schreibe(inst() + QLatin1Char('/') + n)) << n.toStdString();
-    // Similar names, and the right names for what is no temporary program of a setup.
-    const QStringList bleiben{QStringLiteral(".quendal.Ab3dE"), QStringLiteral(".quendal.Ab3dE9x"), QStringLiteral(".sorvane.q1-2e3"),
-                              QStringLiteral("quendal.Ab3dE9"), QStringLiteral(".quendal.Ab3dE9.alt"), QStringLiteral(".velmar.Ab3dE9")};
+        ASSERT_TRUE(schreibe(setupOrdner + QLatin1Char('/') + n)) << n.toStdString();
+    ASSERT_TRUE(QFile::link(fremdeDatei, setupOrdner + QStringLiteral("/Verweis")));
+    // The user's, beside the programs: names like the setup's temporary ones, or the names of older
+    // setups' temporary programs.
+    const QStringList bleiben{QStringLiteral(".quendal.backup"),  QStringLiteral(".quendal.ini.before"), QStringLiteral(".sorvane.backup"),
+                              QStringLiteral(".quendal.Ab3dE9"),  QStringLiteral(".sorvane.q1W2e3"),     QStringLiteral(".quendal.ini.Zz9Yy8"),
+                              QStringLiteral(".quendal.Ab3dE"),   QStringLiteral(".quendal.Ab3dE9x"),    QStringLiteral(".sorvane.q1-2e3"),
+                              QStringLiteral("quendal.Ab3dE9"),   QStringLiteral(".quendal.Ab3dE9.alt"), QStringLiteral(".velmar.Ab3dE9"),
+                              QStringLiteral("quendal.gdb.alt")};
     for (const QString& n : bleiben)
         ASSERT_TRUE(schreibe(inst() + QLatin1Char('/') + n)) << n.toStdString();
     ASSERT_TRUE(QFile::link(fremdeDatei, inst() + QStringLiteral("/.sorvane.Link12")));
@@ -538,24 +648,117 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
     setup.setProcessEnvironment(env);
     setup.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/installation.sh")});
     QByteArray ausgabe;
-    for (int i = 0; i < 1200 && !ausgabe.contains("Another setup") && setup.state() != QProcess::NotRunning; ++i) {
+    for (QDeadlineTimer frist(120000); !frist.hasExpired() && !ausgabe.contains("Another setup") && setup.state() != QProcess::NotRunning;) {
         setup.waitForReadyRead(100);
         ausgabe += setup.readAll();
     }
     const bool gewartet = ausgabe.contains("Another setup");
     for (const QString& n : reste)
-        EXPECT_TRUE(QFile::exists(inst() + QLatin1Char('/') + n)) << n.toStdString() << " removed while another setup was at work";
+        EXPECT_TRUE(QFile::exists(setupOrdner + QLatin1Char('/') + n)) << n.toStdString() << " removed while another setup was at work";
     ::close(sperre);
     EXPECT_TRUE(gewartet) << ausgabe.toStdString();
     ASSERT_TRUE(setup.waitForFinished(240000)) << "the setup did not end";
     ausgabe += setup.readAll();
     ASSERT_EQ(setup.exitCode(), 0) << ausgabe.toStdString();
 
-    for (const QString& n : reste)
-        EXPECT_FALSE(QFile::exists(inst() + QLatin1Char('/') + n)) << n.toStdString();
+    // Emptied, the setup's folder went too.
+    EXPECT_FALSE(QFileInfo::exists(setupOrdner) || QFileInfo(setupOrdner).isSymLink()) << QDir(setupOrdner).entryList().join(' ').toStdString();
     for (const QString& n : fremd)
         EXPECT_TRUE(QFileInfo(inst() + QLatin1Char('/') + n).exists() || QFileInfo(inst() + QLatin1Char('/') + n).isSymLink()) << n.toStdString();
     EXPECT_TRUE(QFile::exists(fremdeDatei));
+}
+
+// A setup cut off (its process group killed, as by a power cut or a closed terminal) while it makes
+// a database leaves none of them under its name half-made: the next setup completes the
+// installation and says so, and keeps what was written into a quendal.gdb that was whole. A try-out
+// database that the repair's list lost is named there again.
+TEST_F(Einrichtung, ASetupCutOffWhileMakingADatabaseIsCompletedByTheNext)
+{
+    // isql-fb as the setups call it, but when its script holds ABBRUCH_BEI only the lines up to the
+    // first one holding ABBRUCH_NACH run (what they did not commit is lost, as in a kill); then the
+    // setup's process group is killed.
+    const QString echt = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    ASSERT_FALSE(echt.isEmpty());
+    const QString bin = werkzeug(QStringLiteral("isql-fb"), QStringLiteral(R"SH(#!/bin/bash
+echt='%1'
+skript=$(mktemp) || exit 1
+args=("$@") datei=
+for ((i = 0; i < $#; i++)); do [ "${args[i]}" = -i ] && datei=${args[i + 1]}; done
+if [ -n "$datei" ]; then cat -- "$datei" > "$skript"; else cat > "$skript"; fi
+if [ -z "${ABBRUCH_BEI:-}" ] || ! grep -qF -- "$ABBRUCH_BEI" "$skript"; then
+  [ -n "$datei" ] && exec "$echt" "$@"
+  exec "$echt" "$@" < "$skript"
+fi
+gruppe=$(ps -o pgid= -p $$ | tr -d ' ')
+if ! tr '\0' '\n' < "/proc/$gruppe/cmdline" | grep -q '/installation\.sh$'; then
+  echo "isql-fb: process group $gruppe is no setup's: nothing killed" >&2; exit 99
+fi
+awk -v nach="$ABBRUCH_NACH" '{ print } index($0, nach) { exit }' "$skript" > "$skript.teil"
+printf 'quit;\n' >> "$skript.teil"
+for ((i = 0; i < $#; i++)); do [ "${args[i]}" = -i ] && args[i + 1]=$skript.teil; done
+if [ -n "$datei" ]; then "$echt" "${args[@]}"; else "$echt" "${args[@]}" < "$skript.teil"; fi
+kill -KILL -- "-$gruppe"
+)SH")
+                                                                       .arg(echt));
+    const struct {
+        const char* moment;
+        const char* bei;
+        const char* nach;
+    } faelle[] = {
+        {"in the createdb of quendal.gdb", "create table TABELLENANZEIGE", "commit;"},
+        {"while db/layout.sql loads", "'Hintergrund-Spiel'", "'Tore-Links'"},
+        {"in the createdb of the try-out database", "create table WETTBEWERBEXTERN", "commit;"},
+        {"in the offer of the try-out competition", "update WETTBEWERBEXTERN set XMLDATEI", "set term ; ^"},
+    };
+    int nr = 0;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.moment);
+        m_ordner = QStringLiteral("abgebrochen-%1").arg(++nr);
+        m_server.dazu(root());
+        QProcess setup;
+        setup.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUENDAL_INSTALL"), inst());
+        env.insert(QStringLiteral("QUENDAL_PORT"), QString::number(freeLoopbackPort()));
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("ABBRUCH_BEI"), QString::fromUtf8(fall.bei));
+        env.insert(QStringLiteral("ABBRUCH_NACH"), QString::fromUtf8(fall.nach));
+        setup.setProcessEnvironment(env);
+        // A process group of its own, which the cut-off kills.
+        setup.setChildProcessModifier([] { ::setsid(); });
+        setup.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/installation.sh")});
+        ASSERT_TRUE(setup.waitForFinished(240000)) << "the setup did not end";
+        const QString ausgabe = QString::fromUtf8(setup.readAll());
+        ASSERT_EQ(setup.exitStatus(), QProcess::CrashExit) << "not cut off:\n" << ausgabe.toStdString();
+        EXPECT_FALSE(ausgabe.contains(QStringLiteral("Installation ready"))) << ausgabe.toStdString();
+
+        // A database under its name is whole; what the operator writes into quendal.gdb stays.
+        const bool gdb = QFile::exists(inst() + QStringLiteral("/quendal.gdb"));
+        if (gdb) {
+            EXPECT_EQ(quendalMangel().toStdString(), "");
+            EXPECT_EQ(frage(QStringLiteral("update OPTIONEN set GEDREHT1 = 7; commit")).toStdString(), "");
+        }
+        if (QFile::exists(inst() + QStringLiteral("/VELMAREXTERN.GDB"))) {
+            EXPECT_EQ(zentralMangel().toStdString(), "");
+        }
+
+        auto [ok, meldung] = einrichten(std::nullopt);
+        ASSERT_TRUE(ok) << meldung.toStdString();
+        EXPECT_TRUE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
+        EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+        if (gdb) {
+            EXPECT_EQ(frage(QStringLiteral("select GEDREHT1 as G from OPTIONEN")).toStdString(), "G 7");
+        }
+        m_server.beenden();
+    }
+
+    // The last one, without the try-out database in the repair's list: named there again.
+    QFile liste(root() + QStringLiteral("/databases"));
+    ASSERT_TRUE(liste.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    liste.close();
+    auto [ok, meldung] = einrichten(std::nullopt);
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // The script that shows the stored results takes the installation folder: given a folder that is
