@@ -1,7 +1,7 @@
 // Stops of the installation's database server: a stop during the repair lets the mend finish and
 // leaves no server, a start during a stop leaves no server or one the next stop ends, and a server
 // that does not end on SIGTERM is killed; a server whose program an upgrade replaced is still
-// stopped. The real script and launcher run on an installation
+// stopped, also when named relatively. The real script and launcher run on an installation
 // folder of the test's own.
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "Serverstart.h"
 #include "Umgebung.h"
@@ -285,6 +286,45 @@ TEST_F(Serverstart, AServerWhoseProgramAnUpgradeReplacedIsStillCountedAndStopped
         EXPECT_FALSE(laeuftLautSkript());
         EXPECT_FALSE(portOffen());
     }
+}
+
+// A root named relative to where the script is run is that folder: an exported CDPATH does not lead
+// the script to a folder of the same name elsewhere, and a name like an option of cd ("-P", "-") is a
+// folder's name. Each stop ends the server it names.
+TEST_F(Serverstart, ARootNamedRelativelyIsThatFolderWhateverCdpathHoldsOrHowItIsNamed)
+{
+    // A folder of the same relative name elsewhere, with what a root holds.
+    const QString anderswo = m_dir.filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(anderswo + QStringLiteral("/installation/firebird")));
+    for (const char* datei : {"firebird.conf", "security3.fdb"}) {
+        QFile f(anderswo + QStringLiteral("/installation/firebird/") + QLatin1String(datei));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const char* name : {"-P", "-"})
+        ASSERT_TRUE(QFile::link(root(), m_dir.filePath(QLatin1String(name))));
+    const struct {
+        const char* fall;
+        QString name;
+        std::optional<QString> cdpath;
+    } faelle[] = {
+        {"CDPATH names another folder", QStringLiteral("installation/firebird"), anderswo},
+        {"named -P", QStringLiteral("-P"), std::nullopt},
+        {"named -", QStringLiteral("-"), std::nullopt},
+    };
+    const QString vorher = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        const Umgebung cdpath("CDPATH", f.cdpath);
+        skript({QStringLiteral("start"), root()});
+        ASSERT_EQ(serverProzesse(), 1);
+        EXPECT_EQ(aufruf({QStringLiteral("running"), f.name}).code, 0);
+        const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), f.name});
+        EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+        EXPECT_EQ(serverProzesse(), 0) << stop.ausgabe.toStdString();
+        EXPECT_EQ(aufruf({QStringLiteral("running"), f.name}).code, 1);
+    }
+    EXPECT_TRUE(QDir::setCurrent(vorher));
 }
 
 } // namespace
