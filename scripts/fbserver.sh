@@ -425,7 +425,10 @@ CONF
       "$(sql_literal "$work/security3.fdb")" "$(sql_literal "$ISC_PASSWORD")" |
       FIREBIRD="$work" FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$root/tmp" ISC_USER=SYSDBA isql-fb -q -bail >/dev/null
     made_sec=1
-    ln -- "$work/security3.fdb" "$root/security3.fdb"
+    # A rename: a kill at any moment leaves the file under one name, never under two (a second name
+    # would read as a copy of the folder made with cp -al).
+    mv -nT -- "$work/security3.fdb" "$root/security3.fdb"
+    [ -f "$root/security3.fdb" ] && [ ! -e "$work/security3.fdb" ]
     rm -rf -- "$work"
   fi
   trap - EXIT
