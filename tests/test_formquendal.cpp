@@ -15,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DMQuendal.h"
@@ -24,6 +25,7 @@
 #include "Pixel.h"
 #include "ProcessUtils.h"
 #include "LangsameReparatur.h"
+#include "Werkzeughuelle.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
 
@@ -492,12 +494,18 @@ TEST_F(MainWindow, AStartAfterACrashWaitsForASlowRepairAndShowsTheCompetition)
     struct Case {
         const char* was;
         bool andererStart; // another program's launcher is repairing when Quendal starts
+        bool spaeteSperre; // the launcher takes its lock only after Quendal's first pause (a busy machine)
     };
-    const Case cases[] = {{"Quendal starts the launcher", false}, {"another program started it", true}};
+    const Case cases[] = {{"Quendal starts the launcher", false, false},
+                          {"another program started it", true, false},
+                          {"the launcher takes its lock late", false, true}};
     auto& inst = TestInstallation::instance();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.was);
         const LangsameReparatur reparatur(4);
+        std::optional<Werkzeughuelle> langsam;
+        if (k.spaeteSperre)
+            langsam.emplace(QStringLiteral("flock"), QStringLiteral("sleep 3\nexec \"$ECHT\" \"$@\"\n"));
         c.db.Close();
         inst.killServer();
         if (k.andererStart) {

@@ -106,6 +106,21 @@ protected:
     QString inst() const { return m_dir.filePath(m_ordner); }
     QString root() const { return inst() + QStringLiteral("/firebird"); }
 
+    // The installation script started in P on a free port (its server watched), with FURTHER variables
+    // in its environment.
+    void setupStarten(QProcess& p, const QList<std::pair<QString, QString>>& further = {})
+    {
+        m_server.dazu(root());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUENDAL_INSTALL"), inst());
+        env.insert(QStringLiteral("QUENDAL_PORT"), QString::number(freeLoopbackPort()));
+        for (const auto& [name, wert] : further)
+            env.insert(name, wert);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/installation.sh")});
+    }
+
     // Runs the installation script with QUENDAL_PORT as given; true and its output when it succeeded.
     std::pair<bool, QString> einrichten(std::optional<int> port)
     {
@@ -639,14 +654,8 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
     const int sperre = ::open(QFile::encodeName(inst()).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(sperre, 0);
     ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
-    m_server.dazu(root());
     QProcess setup;
-    setup.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUENDAL_INSTALL"), inst());
-    env.insert(QStringLiteral("QUENDAL_PORT"), QString::number(freeLoopbackPort()));
-    setup.setProcessEnvironment(env);
-    setup.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/installation.sh")});
+    setupStarten(setup);
     QByteArray ausgabe;
     for (QDeadlineTimer frist(120000); !frist.hasExpired() && !ausgabe.contains("Another setup") && setup.state() != QProcess::NotRunning;) {
         setup.waitForReadyRead(100);
@@ -714,19 +723,12 @@ kill -KILL -- "-$gruppe"
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.moment);
         m_ordner = QStringLiteral("abgebrochen-%1").arg(++nr);
-        m_server.dazu(root());
         QProcess setup;
-        setup.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUENDAL_INSTALL"), inst());
-        env.insert(QStringLiteral("QUENDAL_PORT"), QString::number(freeLoopbackPort()));
-        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-        env.insert(QStringLiteral("ABBRUCH_BEI"), QString::fromUtf8(fall.bei));
-        env.insert(QStringLiteral("ABBRUCH_NACH"), QString::fromUtf8(fall.nach));
-        setup.setProcessEnvironment(env);
         // A process group of its own, which the cut-off kills.
         setup.setChildProcessModifier([] { ::setsid(); });
-        setup.start(QStringLiteral("bash"), {QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/installation.sh")});
+        setupStarten(setup, {{QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH")},
+                             {QStringLiteral("ABBRUCH_BEI"), QString::fromUtf8(fall.bei)},
+                             {QStringLiteral("ABBRUCH_NACH"), QString::fromUtf8(fall.nach)}});
         ASSERT_TRUE(setup.waitForFinished(240000)) << "the setup did not end";
         const QString ausgabe = QString::fromUtf8(setup.readAll());
         ASSERT_EQ(setup.exitStatus(), QProcess::CrashExit) << "not cut off:\n" << ausgabe.toStdString();

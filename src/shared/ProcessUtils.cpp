@@ -40,6 +40,13 @@ bool isZombie(const QString& dir)
 }
 
 // A live process's entry; nothing for a zombie or an ended process.
+// Whether the process PID has not ended (a zombie has).
+bool laeuftNoch(pid_t pid)
+{
+    const QString dir = QStringLiteral("/proc/%1").arg(pid);
+    return QFileInfo::exists(dir) && !isZombie(dir);
+}
+
 std::optional<ProcEntry> readProcess(pid_t pid)
 {
     const QString dir = QStringLiteral("/proc/%1").arg(pid);
@@ -245,18 +252,27 @@ bool DatenbankServerLaeuft(const QString& serverOrdner)
 void DatenbankServerStarten(const QString& serverOrdner)
 {
     const QDir root(serverOrdner);
+    const int port = serverPort(root);
+    QElapsedTimer uhr;
+    uhr.start();
     if (!DatenbankServerLaeuft(serverOrdner)) {
-        ExecuteFile(root.filePath(QStringLiteral("firebird")), QString(), QString(), false);
+        const QString launcher = root.filePath(QStringLiteral("firebird"));
+        qint64 pid = 0;
+        QProcess::startDetached(launcher, {}, QFileInfo(launcher).absolutePath() + QLatin1Char('/'), &pid);
         QThread::msleep(2000);
+        // On a busy machine the launcher may not hold its lock yet: waited for until it does, the
+        // server answers, or the launcher has left (another one's at work, or it refused to start).
+        if (pid > 0 && port > 0 && !portBelegt(port) && !launcherAktiv(root) && laeuftNoch(pid_t(pid))) {
+            const Sanduhr sanduhr;
+            while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && !launcherAktiv(root) && laeuftNoch(pid_t(pid)))
+                QThread::msleep(50);
+        }
     }
     // A launcher of this start, or of the other program started just before, may still repair.
-    const int port = serverPort(root);
     if (port == 0 || portBelegt(port) || !launcherAktiv(root))
         return;
     // Still repairing or starting: the hourglass until the server answers or the launcher gives up.
     const Sanduhr sanduhr;
-    QElapsedTimer uhr;
-    uhr.start();
     while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && launcherAktiv(root))
         QThread::msleep(50);
 }

@@ -37,8 +37,8 @@ bool DatenbankServerLaeuft(const QString& serverOrdner);
 constexpr int kDatenbankServerStartMs = 120000;
 
 // The start of both programs: unless the root's server runs, starts its launcher (the root's
-// "firebird") and pauses 2000 ms; when a launcher, this one or one another program started just
-// before, is still at work then (a repair after a crash takes long on a large database or a slow
+// "firebird") and pauses 2000 ms, longer while that launcher runs without its lock yet (a busy
+// machine); when a launcher, this one or one another program started just before, is still at work then (a repair after a crash takes long on a large database or a slow
 // disk), waits under the hourglass until the server accepts, at most kDatenbankServerStartMs. A server that never comes up is left to the first
 // connection to report.
 void DatenbankServerStarten(const QString& serverOrdner);

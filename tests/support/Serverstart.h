@@ -28,6 +28,7 @@
 #include "Serverende.h"
 #include "TestDatabase.h"
 #include "Umgebung.h"
+#include "Werkzeughuelle.h"
 
 // Waits until the condition holds, looking every 50 ms, at most `ms`; whether it held.
 inline bool warte(const std::function<bool()>& bedingung, int ms)
@@ -62,27 +63,6 @@ struct WeitererServer {
     WeitererServer(const WeitererServer&) = delete;
     WeitererServer& operator=(const WeitererServer&) = delete;
     const QString root;
-};
-
-// A tool of the same name first on PATH for the life of the object: a bash script whose body finds
-// the real tool in $ECHT.
-class Werkzeughuelle {
-public:
-    Werkzeughuelle(const QString& werkzeug, const QString& rumpf)
-    {
-        const QString echt = QStandardPaths::findExecutable(werkzeug);
-        QFile f(m_dir.filePath(werkzeug));
-        if (echt.isEmpty() || !f.open(QIODevice::WriteOnly))
-            throw std::runtime_error("no " + werkzeug.toStdString() + " to wrap");
-        f.write((QStringLiteral("#!/bin/bash\nECHT='%1'\n").arg(echt) + rumpf).toUtf8());
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        m_pfad = std::make_unique<Umgebung>("PATH", m_dir.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
-    }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<Umgebung> m_pfad;
 };
 
 class Serverstart : public ::testing::Test {
