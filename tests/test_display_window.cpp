@@ -39,8 +39,10 @@ using sorvane::TFormQuendal;
 
 namespace {
 
+// The scoreboard's events come through the database server: on a busy machine that takes seconds,
+// so the limit is generous (the wait ends as soon as the condition holds).
 template <class P>
-bool warte(P pred, int ms = 5000)
+bool warte(P pred, int ms = 30000)
 {
     return QTest::qWaitFor(pred, ms);
 }
