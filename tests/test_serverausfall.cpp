@@ -207,16 +207,18 @@ TEST_F(KonsoleAusfall, ValuesTheConsoleCannotCountWithRefuseTheMatchBeforeAnythi
         prozeduren();
         auto f = konsole();
         DialogRecorder dialoge;
-        int ergebnis = -1;
-        answerNextDialog([&](QWidget* w) {
-            auto* k = qobject_cast<TFormSpielen*>(w);
-            ASSERT_TRUE(k);
-            QCoreApplication::sendPostedEvents(k, QEvent::MetaCall);
-            // An opened console is left by the test.
-            if (k->isVisible())
-                k->done(mr::Cancel);
+        // The test leaves this case's console only once its opening has run and kept it open; a
+        // refusing console closes itself. The answer ends with the case: one that outlived a
+        // refusal answered the next case's message instead of its console.
+        QTimer verlassen;
+        verlassen.setInterval(5);
+        QObject::connect(&verlassen, &QTimer::timeout, &verlassen, [&] {
+            if (QApplication::activeModalWidget() == f.get() && f->Timer)
+                f->done(mr::Cancel);
         });
-        ergebnis = f->exec();
+        verlassen.start();
+        const int ergebnis = f->exec();
+        verlassen.stop();
         if (*c.meldung) {
             ASSERT_EQ(dialoge.seen.size(), 1);
             EXPECT_EQ(dialoge.seen[0].caption, "Fehler-Meldung");
