@@ -39,7 +39,6 @@ bool isZombie(const QString& dir)
     return close < 0 || s.mid(close + 2, 1) == "Z" || s.mid(close + 2, 1) == "X";
 }
 
-// A live process's entry; nothing for a zombie or an ended process.
 // Whether the process PID has not ended (a zombie has).
 bool laeuftNoch(pid_t pid)
 {
@@ -47,6 +46,7 @@ bool laeuftNoch(pid_t pid)
     return QFileInfo::exists(dir) && !isZombie(dir);
 }
 
+// A live process's entry; nothing for a zombie or an ended process.
 std::optional<ProcEntry> readProcess(pid_t pid)
 {
     const QString dir = QStringLiteral("/proc/%1").arg(pid);
@@ -125,16 +125,16 @@ QStringList ExecuteFileArguments(const QString& AParameter)
     return p.isEmpty() ? QStringList() : QProcess::splitCommand(p);
 }
 
-void ExecuteFile(const QString& AFilename, const QString& AParameter, const QString& ACurrentDir, bool AWait,
-                 const TExecuteWaitEvent& AOnWaitProc)
+qint64 ExecuteFile(const QString& AFilename, const QString& AParameter, const QString& ACurrentDir, bool AWait,
+                   const TExecuteWaitEvent& AOnWaitProc)
 {
     QString dir = ACurrentDir;
     if (dir.isEmpty())
         dir = QFileInfo(AFilename).absolutePath() + QLatin1Char('/');
     const QStringList args = ExecuteFileArguments(AParameter);
     if (!AWait) {
-        QProcess::startDetached(AFilename, args, dir);
-        return;
+        qint64 pid = 0;
+        return QProcess::startDetached(AFilename, args, dir, &pid) ? pid : 0;
     }
     QProcess p;
     p.setProgram(AFilename);
@@ -143,7 +143,7 @@ void ExecuteFile(const QString& AFilename, const QString& AParameter, const QStr
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start();
     if (!p.waitForStarted())
-        return;
+        return 0;
     while (!p.waitForFinished(50)) {
         if (p.state() == QProcess::NotRunning)
             break;
@@ -154,6 +154,7 @@ void ExecuteFile(const QString& AFilename, const QString& AParameter, const QStr
             p.kill();
         QCoreApplication::processEvents();
     }
+    return 0; // it has ended
 }
 
 bool processExists(const QString& exeFileName)
@@ -252,27 +253,21 @@ bool DatenbankServerLaeuft(const QString& serverOrdner)
 void DatenbankServerStarten(const QString& serverOrdner)
 {
     const QDir root(serverOrdner);
-    const int port = serverPort(root);
     QElapsedTimer uhr;
     uhr.start();
+    qint64 launcher = 0;
     if (!DatenbankServerLaeuft(serverOrdner)) {
-        const QString launcher = root.filePath(QStringLiteral("firebird"));
-        qint64 pid = 0;
-        QProcess::startDetached(launcher, {}, QFileInfo(launcher).absolutePath() + QLatin1Char('/'), &pid);
+        launcher = ExecuteFile(root.filePath(QStringLiteral("firebird")), QString(), QString(), false);
         QThread::msleep(2000);
-        // On a busy machine the launcher may not hold its lock yet: waited for until it does, the
-        // server answers, or the launcher has left (another one's at work, or it refused to start).
-        if (pid > 0 && port > 0 && !portBelegt(port) && !launcherAktiv(root) && laeuftNoch(pid_t(pid))) {
-            const Sanduhr sanduhr;
-            while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && !launcherAktiv(root) && laeuftNoch(pid_t(pid)))
-                QThread::msleep(50);
-        }
     }
-    // A launcher of this start, or of the other program started just before, may still repair.
-    if (port == 0 || portBelegt(port) || !launcherAktiv(root))
+    // A launcher of this start, or of the other program started just before, may still repair; on a
+    // busy machine the one started here may not even hold its lock yet.
+    const auto amWerk = [&] { return launcherAktiv(root) || (launcher > 0 && laeuftNoch(pid_t(launcher))); };
+    const int port = serverPort(root);
+    if (port == 0 || portBelegt(port) || !amWerk())
         return;
     // Still repairing or starting: the hourglass until the server answers or the launcher gives up.
     const Sanduhr sanduhr;
-    while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && launcherAktiv(root))
+    while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && amWerk())
         QThread::msleep(50);
 }

@@ -12,8 +12,9 @@ struct TProcessInformation {
 using TExecuteWaitEvent = std::function<void(const TProcessInformation& info, bool& terminate)>;
 
 // Starts AFilename with AParameter in ACurrentDir (empty: the program's own folder).
-// A program that cannot be started is ignored silently.
-void ExecuteFile(const QString& AFilename, const QString& AParameter, const QString& ACurrentDir, bool AWait,
+// A program that cannot be started is ignored silently. Without AWait, the started program's pid
+// (0 when it did not start); waited for, 0.
+qint64 ExecuteFile(const QString& AFilename, const QString& AParameter, const QString& ACurrentDir, bool AWait,
                  const TExecuteWaitEvent& AOnWaitProc = {});
 
 // The arguments ExecuteFile passes for AParameter (split as a shell would, trailing blanks dropped).
@@ -37,8 +38,9 @@ bool DatenbankServerLaeuft(const QString& serverOrdner);
 constexpr int kDatenbankServerStartMs = 120000;
 
 // The start of both programs: unless the root's server runs, starts its launcher (the root's
-// "firebird") and pauses 2000 ms, longer while that launcher runs without its lock yet (a busy
-// machine); when a launcher, this one or one another program started just before, is still at work then (a repair after a crash takes long on a large database or a slow
-// disk), waits under the hourglass until the server accepts, at most kDatenbankServerStartMs. A server that never comes up is left to the first
-// connection to report.
+// "firebird") and pauses 2000 ms; while a launcher, this one or one another program started just
+// before, is still at work then (a repair after a crash takes long on a large database or a slow
+// disk; on a busy machine this one may not even hold its lock yet), waits under the hourglass until
+// the server accepts, at most kDatenbankServerStartMs. A server that never comes up is left to the
+// first connection to report.
 void DatenbankServerStarten(const QString& serverOrdner);
