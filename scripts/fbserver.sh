@@ -414,8 +414,8 @@ CONF
     # Made in a folder of its own with a configuration naming it there, and given its name once
     # SYSDBA is committed: an init cut off (a kill, a power cut) leaves no security database without
     # its user, which every later login would fail on. What such an init left in the root's tmp goes.
-    for work in "$root"/tmp/init.??????; do
-      if [ -d "$work" ] && [ ! -L "$work" ]; then rm -rf -- "$work"; fi
+    for old in "$root"/tmp/init.??????; do
+      if [ -d "$old" ] && [ ! -L "$old" ]; then rm -rf -- "$old"; fi
     done
     work=$(mktemp -d "$root/tmp/init.XXXXXX") || { echo "init: no folder could be made in $root/tmp" >&2; exit 1; }
     mkdir "$work/lock"
@@ -424,11 +424,9 @@ CONF
     printf "create database %s;\ncreate user SYSDBA password %s;\ncommit;\n" \
       "$(sql_literal "$work/security3.fdb")" "$(sql_literal "$ISC_PASSWORD")" |
       FIREBIRD="$work" FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$root/tmp" ISC_USER=SYSDBA isql-fb -q -bail >/dev/null
+    # A rename: a kill at any moment leaves the file under one name, never under two.
+    place_new "$work/security3.fdb" "$root/security3.fdb"
     made_sec=1
-    # A rename: a kill at any moment leaves the file under one name, never under two (a second name
-    # would read as a copy of the folder made with cp -al).
-    mv -nT -- "$work/security3.fdb" "$root/security3.fdb"
-    [ -f "$root/security3.fdb" ] && [ ! -e "$work/security3.fdb" ]
     rm -rf -- "$work"
   fi
   trap - EXIT
@@ -447,8 +445,8 @@ start)
     stopped_since "$root" "$logged" && { echo "the server of $root was being started, and a stop ended it" >&2; exit 1; }
     echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
   fi
-  # A copy of the folder made with cp -al shares the server's files and databases with the original
-  # (the launcher refuses it as well, for the programs that start it directly).
+  # A copy of the folder made with cp -al shares the server's files with the original (the launcher
+  # refuses it as well, for the programs that start it directly).
   mapfile -t shared < <(root_shared_files "$root")
   if [ ${#shared[@]} -gt 0 ]; then
     echo "the server of $root is not started: its files have another name (hard links, as a copy of the folder made" >&2

@@ -1,4 +1,4 @@
-# Hard links of an installation's files; sourced by fbserver.sh and installation.sh.
+# Names of an installation's files; sourced by fbserver.sh, installation.sh and central.sh.
 
 # How many other names FILE has, the temporary link an upgradedb of the server root ROOT makes for a
 # database name with ':' (ROOT/tmp/upgradedb.*/database.fdb) not counted: that one is the
@@ -42,4 +42,15 @@ shared_files() {
     case $name in '' | */* | quendal.ini | quendal.gdb | VELMAREXTERN.GDB) ;; *) files+=("$inst/$name") ;; esac
   done < <(cat "$root/databases" 2>/dev/null)
   with_other_links "$root" "${files[@]}"
+}
+
+# Gives NEW (made in a folder of its own) the name FINAL, never over a file of that name: one rename,
+# so that FINAL is never there half-made, nor with a second name (which owndb, the launcher and the
+# setup's check for cp -al would refuse).
+place_new() {
+  mv -nT -- "$1" "$2" || return 1
+  if [ -e "$1" ]; then
+    echo "$2 exists already: the new one is left as $1" >&2
+    return 1
+  fi
 }

@@ -43,14 +43,3 @@ clear_setup_folder() {
   case $d in "$1/.quendal-setup") ;; *) return 1 ;; esac
   find "$d" -xdev -mindepth 1 -delete
 }
-
-# Gives NEW (made in the setup's folder) the name FINAL, never over a file of that name: one rename,
-# so that FINAL is never there half-made, nor with a second name (which owndb and the setup's check
-# for cp -al would refuse).
-place_new() {
-  mv -nT -- "$1" "$2" || return 1
-  if [ -e "$1" ]; then
-    echo "$2 exists already: the new one is left as $1" >&2
-    return 1
-  fi
-}
