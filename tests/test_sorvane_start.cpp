@@ -547,16 +547,12 @@ TEST_F(SorvaneProgramm, QuendalStartsTheDisplayProgramWhichShowsAtOnceAndEndsIt)
     // Put back afterwards: a later program would make the removed folder anew (Qt makes a missing
     // runtime folder) and leave it.
     Umgebung laufzeit("XDG_RUNTIME_DIR", runtime.path());
+    // The program inherits the environment: one screen of 1920 x 1080 at scale 1. Set before the
+    // main window starts its sound thread, and only a variable the environment holds already.
+    Umgebung bildschirm("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=") + json);
     quendal::TFormQuendal quendal;
     ASSERT_FALSE(quendal.Beendet);
-
-    // The program inherits the environment: one screen of 1920 x 1080.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + json).toLocal8Bit());
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     quendal.BitBtnAnzeigeStarten->click();
-    qputenv("QT_QPA_PLATFORM", platform);
-    qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
 
     QList<qint64> eigene;
     Aufraeumen aufraeumen{&eigene};

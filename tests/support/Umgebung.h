@@ -5,6 +5,9 @@
 #include <optional>
 
 // Sets an environment variable (or removes it, with no value) for the life of the object.
+// Adding a variable the environment does not hold yet moves its table, and a thread reading the
+// environment just then reads freed memory: the sound library's thread does as it starts. Add new
+// ones only before a window starts sound; changing one that is set is safe at any time.
 class Umgebung {
 public:
     Umgebung(const char* name, const std::optional<QString>& wert)
