@@ -72,6 +72,9 @@ TEST(ProcLesen, AProcessThatEndsWhileItIsReadReadsAsEmptyAndThrowsNothing)
     const pid_t pid = pid_t(p.processId());
     const ProcOrdner d(pid);
     ASSERT_TRUE(d.lebt());
+    // The start is reported as the program is exchanged; its arguments show a moment later, once
+    // it is loaded (an empty "cmdline" until then).
+    ASSERT_TRUE(binnen(10000, [&] { return !d.eintraege("cmdline").empty(); }));
     EXPECT_EQ(d.eintraege("cmdline").back(), "300");
     EXPECT_EQ(d.eltern(), ::getpid());
     EXPECT_EQ(QFileInfo(QString::fromStdString(d.verweis("exe"))).fileName(), QStringLiteral("sleep"));

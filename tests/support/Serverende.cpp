@@ -68,9 +68,15 @@ Toetung serverProzesseToeten(const std::vector<std::string>& rootSchreibweisen, 
     const auto schluss = std::chrono::steady_clock::now() + grenze;
     for (;;) {
         // Looked for anew each round: a launcher killed between two looks may have started one more.
-        const auto pids = serverProzesse(rootSchreibweisen);
-        if (pids.empty())
-            return t;
+        auto pids = serverProzesse(rootSchreibweisen);
+        if (pids.empty()) {
+            // A server that is just being loaded shows neither its arguments nor its environment
+            // for that moment: none counts as gone only when a second look finds none either.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pids = serverProzesse(rootSchreibweisen);
+            if (pids.empty())
+                return t;
+        }
         if (std::chrono::steady_clock::now() >= schluss) {
             t.alleWeg = false;
             return t;
