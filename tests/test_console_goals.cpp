@@ -497,6 +497,7 @@ TEST_F(ConsoleGoals, LiveResultsAreSentByTheCommandsTheModeNames)
         EXPECT_FALSE(f->isVisible()) << "OK ended the console";
         if (modus > 0) {
             // The last document already carries the result OK wrote.
+            ASSERT_FALSE(api.requests().isEmpty());
             const auto spiel1 = konsole::liveSpiele(api.requests().last().body).value("1");
             EXPECT_EQ(spiel1.value("Tore1") + ":" + spiel1.value("Tore2") + "|" + spiel1.value("Gespielt"), "5:0|j");
         }

@@ -1034,6 +1034,7 @@ TEST_F(Austausch, AfterDeletingAllDataAndANewDownloadTheUploadCarriesTheNewCode)
     });
     form.Upload->trigger();
     EXPECT_EQ(code, codeB);
+    ASSERT_FALSE(dialogs.summary().isEmpty());
     EXPECT_EQ(dialogs.summary().last(), kUpload + nameB + QStringLiteral(" erfolgreich hochgeladen!"));
     EXPECT_EQ(z.rows(QStringLiteral("select TOKEN from WETTBEWERBEXTERN where XMLDATEIERGEBNIS is not null")), QStringList{codeB});
     EXPECT_TRUE(z.blob(QStringLiteral("select XMLDATEIERGEBNIS from WETTBEWERBEXTERN where TOKEN = :t"), {{"t", kCode}}).isEmpty())
