@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
@@ -43,7 +42,7 @@
 #include "LocalHttpServer.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
-#include "Umgebung.h"
+#include "Werkzeughuelle.h"
 #include "Xml.h"
 #include "ZentraleDatenbank.h"
 
@@ -423,17 +422,8 @@ TEST_F(Austausch, TheTryOutSetupGivesThePasswordToNoCommandLine)
     ini.write("[Zentral]\nHost=\nPfad=/opt/databases/VELMAREXTERN.GDB\nBenutzer=\nPasswort=\n");
     ini.close();
     // Every awk the script starts writes its command line down, then runs as itself.
-    const QString protokoll = ordner.filePath(QStringLiteral("awk.log"));
-    const QString bin = ordner.filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    QFile awk(bin + QStringLiteral("/awk"));
-    ASSERT_TRUE(awk.open(QIODevice::WriteOnly));
-    awk.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexec '%2' \"$@\"\n")
-                  .arg(protokoll, QStandardPaths::findExecutable(QStringLiteral("awk")))
-                  .toUtf8());
-    awk.close();
-    awk.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const Umgebung pfad("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    const Werkzeughuelle awk(QStringLiteral("awk"), QStringLiteral("printf '%s\\n' \"$@\" >> \"$HIER/awk.log\"\nexec \"$ECHT\" \"$@\"\n"));
+    const QString protokoll = awk.datei(QStringLiteral("awk.log"));
 
     runScript(QStringLiteral("scripts/central.sh"), {QStringLiteral("install"), ziel, inst.folder() + QStringLiteral("firebird")}, {},
               inst.password());

@@ -5,22 +5,16 @@
 // server finds it on PATH, whoever starts the launcher from this process.
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <memory>
 
-class Umgebung;
+#include "Werkzeughuelle.h"
 
 class LangsameReparatur {
 public:
     explicit LangsameReparatur(int sekunden);
-    ~LangsameReparatur();
-    LangsameReparatur(const LangsameReparatur&) = delete;
-    LangsameReparatur& operator=(const LangsameReparatur&) = delete;
 
     // The lines noted so far.
     QStringList protokoll() const;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<Umgebung> m_pfad;
+    Werkzeughuelle m_gfix;
 };
