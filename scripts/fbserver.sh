@@ -375,14 +375,12 @@ init)
   [ $# -eq 2 ] || { echo "usage: fbserver.sh init ROOT PORT (the password in ISC_PASSWORD)" >&2; exit 2; }
   valid_port "$2" || { echo "usage: fbserver.sh init ROOT PORT (PORT 1-65535)" >&2; exit 2; }
   root=$(plain_path "$1") port=$2
-  # firebird.conf carries the path as plain text: there '#' starts a comment, '"' quotes, "$(" opens
-  # a macro of the configuration (a folder named "$(root)" sends the server round in circles), and
-  # a ':' in a database's path reads as a server's name.
-  case $root in
-  *[\#\"\:]* | *'$('* | *[[:cntrl:]]*)
+  # firebird.conf carries the path as plain text (a folder named "$(root)" sends the server round in
+  # circles).
+  if ! conf_path_ok "$root"; then
     echo "init: the folder $(printf %q "$root") holds '#', '\"', ':', '\$(' or a control character, which the server's configuration cannot carry" >&2
-    exit 2 ;;
-  esac
+    exit 2
+  fi
   need_password
   FBLIB=$(fblib)
   # An init that fails (a full disk, say) takes back what it made: the root, or else the security

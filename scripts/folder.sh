@@ -12,3 +12,12 @@ folder() {
   esac
   (CDPATH='' cd -- "$d" 2>/dev/null && pwd) || { echo "the folder $1 does not exist (seen from $PWD)" >&2; return 1; }
 }
+
+# Whether PATH can stand in the server's configuration and as a database's path: in firebird.conf
+# '#' starts a comment, '"' quotes and "$(" opens a macro ($(root), $(this)), and Firebird reads a
+# ':' in a database's path as the end of a server's name. Blanks, quotes and a lone '$' are fine.
+conf_path_ok() {
+  case $1 in
+  *[\#\"\:]* | *'$('* | *[[:cntrl:]]*) return 1 ;;
+  esac
+}

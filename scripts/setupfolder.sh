@@ -1,20 +1,17 @@
 # The installation folder of a setup and the setup's own folder in it; sourced by setup.sh,
-# installation.sh and central.sh.
+# installation.sh and central.sh, after folder.sh.
 
 # Fails (status 2, saying why) for an installation folder PATH (absolute, or seen from the working
-# folder) that the server's configuration or quendal.ini cannot carry: '#' starts a comment there,
-# '"', ',', ';' and '\' change what the settings file reads, firebird.conf expands "$(...)" as a
-# macro ($(root), $(this)), and Firebird reads a ':' in a database's path as the end of a server's
-# name. Blanks, quotes and a lone '$' are fine.
+# folder) that the server's configuration (conf_path_ok) or quendal.ini cannot carry: there '#'
+# starts a comment, and '"', ',', ';' and '\' change what the settings file reads.
 usable_install_path() {
   local p=$1
   case $p in /*) ;; *) p=$PWD/$p ;; esac
-  case $p in
-  *[\#\"\,\;\\:]* | *'$('* | *[[:cntrl:]]*)
+  if ! conf_path_ok "$p" || [[ $p == *[,\;\\]* ]]; then
     echo "The installation folder $(printf %q "$p") holds one of # \" , ; \\ : or \$( or a control character," >&2
     echo "which the database server's configuration or quendal.ini cannot carry: choose a folder name without them." >&2
-    return 2 ;;
-  esac
+    return 2
+  fi
 }
 
 # The setup makes the programs, quendal.ini and the databases in INST/.quendal-setup and renames
