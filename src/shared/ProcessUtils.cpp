@@ -29,6 +29,7 @@ struct ProcEntry {
     QString comm;
 };
 
+// Whether the process of the /proc folder DIR has ended: a zombie, or gone (its stat unreadable).
 bool isZombie(const QString& dir)
 {
     QFile f(dir + QStringLiteral("/stat"));
@@ -42,8 +43,7 @@ bool isZombie(const QString& dir)
 // Whether the process PID has not ended (a zombie has).
 bool laeuftNoch(pid_t pid)
 {
-    const QString dir = QStringLiteral("/proc/%1").arg(pid);
-    return QFileInfo::exists(dir) && !isZombie(dir);
+    return !isZombie(QStringLiteral("/proc/%1").arg(pid));
 }
 
 // A live process's entry; nothing for a zombie or an ended process.
