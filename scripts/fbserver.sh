@@ -2,13 +2,14 @@
 # Prepares and controls a private Firebird server.
 #   fbserver.sh init  ROOT PORT            server root, security database, client configuration
 #   fbserver.sh start ROOT                 start in the background (port from ROOT/firebird.conf), wait until it accepts;
-#                                          after a kill or crash the launcher first repairs the installation's databases;
+#                                          after a kill or crash the supervisor first repairs the installation's databases;
 #                                          a server that runs or is being started is waited for
-#   fbserver.sh stop  ROOT                 stop the server started from ROOT (during a repair: waits for it, no server after);
+#   fbserver.sh stop  ROOT                 stop the server of ROOT (during a repair: after it, and no server starts);
 #                                          a server that does not end on SIGTERM within QUENDAL_STOP_TERM_WAIT seconds
-#                                          (default 15) is killed (the next start repairs); a crash's mark stays
-#   fbserver.sh running ROOT               exit 0 when the server of ROOT runs or is being started (its server.pid names a
-#                                          live firebird with FIREBIRD=ROOT, or its launcher holds ROOT/server.lock)
+#                                          (default 15, as the supervisor was started with) is killed (the next start
+#                                          repairs); a crash's mark stays
+#   fbserver.sh running ROOT               exit 0 when the server of ROOT runs or is being started (its supervisor holds
+#                                          the lock on ROOT)
 #   fbserver.sh port  ROOT PORT            move the stopped server of ROOT (and its clients) to another port
 #   fbserver.sh createdb ROOT DBFILE [VERSION]   create a database from db/ (no-op when it exists)
 #   fbserver.sh upgradedb ROOT DBFILE      bring an existing database's standings and indexes up to db/schema.sql
@@ -18,11 +19,11 @@
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
 # where every local user could read it. A folder that is no server root (init: nor a new or empty
 # folder) is refused with exit code 2, as are other usage errors.
-# ROOT layout: ROOT/firebird (server launcher), ROOT/firebird.conf (server), ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf,
-# ROOT/lock, ROOT/tmp, ROOT/server.pid, ROOT/server.lock, ROOT/server.stopping (the server a stop asked to end),
-# ROOT/server.out (the launcher's and the repair's output;
-# the one before as server.out.1 once it passed 1 MiB),
-# ROOT/databases (further databases of the installation folder, by name, that the repair checks)
+# ROOT layout: ROOT/supervise (the server's supervisor, see src/supervise), ROOT/firebird.conf (server),
+# ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf, ROOT/lock, ROOT/tmp, ROOT/server.pid (the
+# running server's pid), ROOT/server.status (what the supervisor last did), ROOT/server.out (the
+# supervisor's, the server's and the repair's output; the one before as server.out.1 once it passed
+# 1 MiB), ROOT/databases (further databases of the installation folder, by name, that the repair checks)
 set -euo pipefail
 # A CDPATH from the caller must not send a relative cd elsewhere.
 unset CDPATH
@@ -58,246 +59,31 @@ isql_script() {
 
 need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set" >&2; exit 2; }; }
 
-# The installation's own server program: the system's server binary run from this root. A pid file
-# left behind means the last server was killed or crashed (its launcher removes it when the server
-# ended on a stop's SIGTERM, and a launcher that stops during its repair once the repair is done). Pointer pages on disk
-# can then still mark data pages as swept or empty although the dead transaction had stored rows
-# there; a sweep skips such pages, moves the oldest interesting transaction past the dead one, and
-# its rows read as committed. Validation with repair puts the marks right: embedded with the
-# server's own settings, before anyone can attach, on the installation's own databases only
-# (quendal.gdb and those named in ROOT/databases): -mend may drop records it finds damaged, and a
-# file of another program beside them is none of its business.
-# One launcher at a time: it holds ROOT/server.lock through the repair and, waiting for the server it
-# starts (which closes every inherited descriptor), as long as that runs; so the lock held is a
-# start in progress or a running server. A second launcher leaves as soon as server.pid names that
-# launcher or server; it waits a moment only for a probe, which holds the lock (shared) for an
-# instant (had it waited for the lock, a stop right after would hand it the lock and it would start
-# again).
-# ROOT/server.nostart, written by stop during a repair, keeps the server from starting after it; it
-# names the launcher it was written for ("launcher PID", as server.pid holds it then), and any other
-# launcher removes it: a stop that was cut off must not keep every later start from starting.
-# Only regular files of the installation folder are repaired: a symbolic link there may lead to
-# another program's database, and a file with a second hard link may be another's as well.
-write_launcher() {
-  # Written beside under a name of its own and renamed: a launcher that runs reads its script as it
-  # goes, and two starts at once must not take each other's file away. Left as it is when unchanged.
-  local tmp
-  tmp=$(mktemp "$1/firebird.XXXXXX") || { echo "no file could be made in $1" >&2; return 1; }
-  if ! cat > "$tmp" <<'LAUNCH'
-#!/bin/sh
-root=$(dirname "$(readlink -f "$0")")
-inst=$(dirname "$root")
-export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
-unset ISC_USER ISC_PASSWORD
-# Whether PID is this root's server (by the environment this launcher gives it) or a launcher of it
-# (by its script): a pid file may name a process of another installation that took the number since,
-# or of a copy of the folder made with cp -al, which shares the file.
-ours() {
-  tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "FIREBIRD=$root" && return 0
-  arg=$(tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n 2p)
-  [ -n "$arg" ] && [ "${arg%/*}" -ef "$root" ]
-}
-# Hundredths of a second since boot: waits go by this clock, whatever a look costs on a busy machine.
-clock() { read -r up rest </proc/uptime; now=$((${up%.*}${up#*.})); }
-exec >>"$root/server.out" 2>&1
-# A copy of the folder made with cp -al shares the server's files with the original (and so its
-# port and databases): its server would serve the other's databases, and each folder's commands
-# would take it for their own. Neither folder's server starts until the copy is gone or made anew.
-for file in "$root/firebird.conf" "$root/security3.fdb" "$root/server.lock"; do
-  if [ -f "$file" ] && [ "$(stat -c %h "$file")" -gt 1 ]; then
-    echo "$(date '+%F %T') $file has another name (a copy of the folder made with cp -al shares it): nothing started"; exit 1
-  fi
-done
-exec 9>>"$root/server.lock"
-clock; end=$((now + 300))
-until flock -n 9; do
-  holder=$(sed 's/^launcher //' "$root/server.pid" 2>/dev/null)
-  case $holder in ''|*[!0-9]*) holder=0 ;; esac
-  clock
-  if [ "$now" -ge "$end" ] || { [ "$(cat "/proc/$holder/comm" 2>/dev/null)" = firebird ] && ours "$holder"; }; then
-    echo "$(date '+%F %T') another launcher or the server of $root holds it: nothing started"; exit 0
-  fi
-  sleep 0.05
-done
-# Markers from before this launcher held the lock are not meant for it.
-rm -f "$root/server.nostart" "$root/server.stopping"
-# The log is appended to by every launcher and start; the holder of the lock keeps it from growing
-# without end (a launcher that lost the race may still write its line into the old one).
-if [ "$(stat -c %s "$root/server.out" 2>/dev/null || echo 0)" -gt 1048576 ]; then
-  mv -f "$root/server.out" "$root/server.out.1" && exec >>"$root/server.out" 2>&1
-fi
-crashed=; [ -f "$root/server.pid" ] && crashed=1
-# Until the server runs the file names no process: this shell is no server (its name is the same),
-# and a launcher that dies in the repair leaves the file for the next one to repair again.
-echo "launcher $$" > "$root/server.pid"
-if [ -n "$crashed" ]; then
-  { echo quendal.gdb; cat "$root/databases" 2>/dev/null; } | sort -u | while IFS= read -r name; do
-    case $name in ''|*/*) continue ;; esac
-    db="$inst/$name"
-    if [ -L "$db" ]; then echo "$(date '+%F %T') $db is a symbolic link: not checked"; continue; fi
-    [ -f "$db" ] || continue
-    # A second name of the file may be another installation's (cp -al) or another program's; only
-    # the temporary link of an upgradedb (for a name with ':') is this installation's own.
-    links=$(stat -c %h "$db")
-    for link in "$root"/tmp/upgradedb.*/database.fdb; do
-      [ "$link" -ef "$db" ] && links=$((links - 1))
-    done
-    if [ "$links" -gt 1 ]; then
-      echo "$(date '+%F %T') $db has another hard link: not checked"; continue
-    fi
-    echo "$(date '+%F %T') the database server ended without stop: checking $db"
-    ISC_USER=SYSDBA gfix -mend -full "$db" || echo "$db could not be checked"
-  done
-fi
-if [ -e "$root/server.nostart" ]; then
-  if [ "$(cat "$root/server.nostart" 2>/dev/null)" = "launcher $$" ]; then
-    echo "$(date '+%F %T') stopped during the start: the server is not started"
-    rm -f "$root/server.pid" "$root/server.nostart"
-    exit 0
-  fi
-  echo "$(date '+%F %T') a stop marker of another start is removed"
-  rm -f "$root/server.nostart"
-fi
-/usr/sbin/firebird &
-server=$!
-# The programs tell this installation's server from any other by this file.
-echo "$server" > "$root/server.pid"
-wait "$server"
-rc=$?
-# A stop names the server it asks to end in server.stopping before its SIGTERM. Only a server that
-# then ended by itself (not killed, nor crashed) closed its databases: its pid file, the mark of a
-# crash, goes here, while this launcher still holds the lock, so that no start in between takes the
-# stop for a crash. Killed, crashed or ended unasked, the file stays and the next start repairs.
-if [ "$rc" -lt 128 ] && [ "$(cat "$root/server.stopping" 2>/dev/null)" = "$server" ]; then
-  rm -f "$root/server.pid" "$root/server.stopping"
-  echo "$(date '+%F %T') the server (pid $server) ended on a stop"
-else
-  rm -f "$root/server.stopping"
-  echo "$(date '+%F %T') the server (pid $server) ended without stop (exit status $rc): the next start checks the databases"
-fi
-LAUNCH
-  then rm -f "$tmp"; return 1
-  fi
-  if cmp -s "$tmp" "$1/firebird" && [ -x "$1/firebird" ]; then rm -f "$tmp"; return 0; fi
-  chmod 755 "$tmp" && mv -f "$tmp" "$1/firebird" || { rm -f "$tmp"; return 1; }
+# The supervisor program the build made: the one of this checkout (a root keeps its own copy, so
+# that it needs no checkout to start).
+supervisor_program() {
+  local p="$here/../build/src/supervise/supervise"
+  [ -x "$p" ] || { echo "$p is missing: build first (bash scripts/build.sh)" >&2; return 1; }
+  printf '%s\n' "$p"
 }
 
-# Whether a launcher of ROOT (repairing or starting) or the server it started holds ROOT/server.lock.
-# The probe takes it shared: two probes at once (two starts) do not take each other for a launcher.
-# A lock file with a second name (a copy of the folder made with cp -al shares it) is ROOT's only
-# while a process holds it open by ROOT's name: the copy's launcher holding it is none of ROOT's.
-lock_held() {
-  local target
-  [ -e "$1/server.lock" ] || return 1
-  flock -n -s "$1/server.lock" true && return 1
-  [ "$(stat -c %h "$1/server.lock")" -gt 1 ] || return 0
-  while IFS= read -r target; do
-    [ "${target%/server.lock}" -ef "$1" ] && return 0
-  done < <(find /proc/[0-9]*/fd -lname '*/server.lock' -printf '%l\n' 2>/dev/null)
-  return 1
+# Puts the built supervisor into ROOT (roots made by an earlier setup get it, and the current one):
+# written beside under a name of its own and renamed, as a supervisor may run from the old file and
+# two starts at once must not take each other's file away. Left as it is when unchanged.
+install_supervisor() {
+  local prog tmp
+  prog=$(supervisor_program) || return 1
+  tmp=$(mktemp "$1/supervise.XXXXXX") || { echo "no file could be made in $1" >&2; return 1; }
+  if ! install -s -m 755 "$prog" "$tmp"; then rm -f "$tmp"; return 1; fi
+  if cmp -s "$tmp" "$1/supervise" && [ -x "$1/supervise" ]; then rm -f "$tmp"; return 0; fi
+  mv -f "$tmp" "$1/supervise" || { rm -f "$tmp"; return 1; }
 }
 
-# Field N of /proc/PID/stat after the command name (1 the state, 2 the parent's pid); empty when the
-# process is gone.
-stat_field() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f"$2"; }
-
-# Whether ROOT's own server process lives.
-serving() { own_pid "$1" >/dev/null; }
-
-# Whether ROOT's server runs or is being started: its process or the launcher's lock.
-running() { lock_held "$1" || serving "$1"; }
-
-# Whether a launcher of ROOT is still at work before its server runs (repairing).
-repairing() { lock_held "$1" && ! serving "$1"; }
-
-# Whether the launcher PID still lives or ROOT's server runs or is being started.
-launcher_or_running() { kill -0 "$1" 2>/dev/null || running "$2"; }
-
-# Whether the launcher PID lives and is not the one whose server runs from ROOT.
-undecided() {
-  local pid
-  kill -0 "$1" 2>/dev/null || return 1
-  pid=$(own_pid "$2") || return 0
-  [ "$(stat_field "$pid" 2)" != "$1" ]
-}
-
-# The pid of the launcher of ROOT that is repairing, as its server.pid names it ("launcher PID"); a
-# launcher that died in its repair left its name behind.
-launcher_pid() {
-  local line pid
-  line=$(cat "$1/server.pid" 2>/dev/null) || return 1
-  [[ $line =~ ^launcher\ ([0-9]+)$ ]] || return 1
-  pid=${BASH_REMATCH[1]}
-  launcher_of "$1" "$pid" || return 1
-  echo "$pid"
-}
-
-# Whether PID is a live launcher of ROOT: the shell running ROOT/firebird (by any spelling of ROOT).
-launcher_of() {
-  local argv
-  mapfile -d '' -t argv 2>/dev/null < "/proc/$2/cmdline" || return 1
-  [ "${#argv[@]}" -ge 2 ] && [[ ${argv[1]} == */firebird ]] && [ "${argv[1]%/firebird}" -ef "$1" ]
-}
-
-# Whether PID is a live server of ROOT: the firebird its launcher started (also once the program was
-# replaced on disk by an upgrade), known by the environment
-# the launcher gives it (FIREBIRD, ROOT's full path). Another installation's server may have taken the
-# number of one that ended, and one of a copy of the folder (cp -al) writes into the same pid file.
-server_of() {
-  local exe name state entry env
-  exe=$(readlink "/proc/$2/exe" 2>/dev/null) || exe=""
-  # A package upgrade replaces the program on disk while its server runs on.
-  exe=${exe% (deleted)}
-  name=${exe##*/}
-  [ -n "$name" ] || name=$(cat "/proc/$2/comm" 2>/dev/null) || return 1
-  [ "${name,,}" = firebird ] || return 1
-  state=$(stat_field "$2" 1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ] || return 1
-  mapfile -d '' -t env 2>/dev/null < "/proc/$2/environ" || return 1
-  for entry in "${env[@]}"; do
-    [[ $entry == FIREBIRD=* ]] && [ "${entry#FIREBIRD=}" -ef "$1" ] && return 0
-  done
-  return 1
-}
-
-# Sends SIGNAL to PID if it still is ROOT's server: the number is looked at again right before.
-signal_server() { server_of "$1" "$2" && kill -"$3" "$2" 2>/dev/null; }
-
-# Whether a launcher of ROOT is repairing and has not named itself yet.
-unnamed_launcher() { repairing "$1" && ! launcher_pid "$1" >/dev/null; }
-
-# Whether a launcher wrote into ROOT/server.out, after its first OFFSET bytes, that a stop ended its
-# start or its server.
-stopped_since() {
-  tail -c +"$(($2 + 1))" "$1/server.out" 2>/dev/null | grep -qE 'stopped during the start|ended on a stop'
-}
-
-# Whether nothing accepts on PORT yet while the rest of the command line still holds.
-not_accepting() { local port=$1; shift; ! port_open "$port" && "$@"; }
-
-# Hundredths of a second since boot, into the variable now: a clock that a change of the time of day
-# does not move, read without starting a process.
-clock() { local up rest; read -r up rest </proc/uptime; up=${up/./}; now=$((10#$up)); }
-
-# Waits while the command succeeds, looking every 0.05 s, for at most SECS seconds by the clock (a
-# look itself may take long on a busy machine: it is not counted, the time is).
-wait_while() {
-  local now end; clock; end=$((now + $1 * 100)); shift
-  while "$@"; do
-    clock; ((now < end)) || return 0
-    sleep 0.05
-  done
-  return 0
-}
-
-# The pid of ROOT's own server when it runs: the process named in server.pid is ROOT's server.
-# Whatever else listens on the port is not this installation's server.
-own_pid() {
-  local pid
-  pid=$(cat "$1/server.pid" 2>/dev/null) || return 1
-  [[ $pid =~ ^[0-9]+$ ]] || return 1
-  server_of "$1" "$pid" || return 1
-  echo "$pid"
+# The root's own supervisor, brought up to date from the build where there is one.
+supervisor_of() {
+  if [ -x "$here/../build/src/supervise/supervise" ]; then install_supervisor "$1" || return 1; fi
+  [ -x "$1/supervise" ] || { echo "$1/supervise is missing: build first (bash scripts/build.sh), then start again" >&2; return 1; }
+  printf '%s\n' "$1/supervise"
 }
 
 # PATH absolute, its "." and ".." taken away as it is written (not through symbolic links, as pwd
@@ -352,7 +138,7 @@ init_folder() {
   [ -f "$1/firebird.conf" ] && return 0
   for entry in "$1"/* "$1"/.*; do
     [ -e "$entry" ] || [ -L "$entry" ] || continue
-    case ${entry##*/} in .|..|lock|tmp|client|firebird|firebird.??????|intl|firebird.msg|plugins) ;; *) return 1 ;; esac
+    case ${entry##*/} in .|..|lock|tmp|client|supervise|supervise.??????|firebird|firebird.??????|intl|firebird.msg|plugins) ;; *) return 1 ;; esac
   done
 }
 
@@ -406,7 +192,7 @@ init)
 Providers = Remote, Loopback
 RemoteServicePort = $port
 CONF
-  write_launcher "$root"
+  install_supervisor "$root"
   server_links "$root"
   if [ ! -f "$root/security3.fdb" ]; then
     # Made in a folder of its own with a configuration naming it there, and given its name once
@@ -429,118 +215,19 @@ CONF
   fi
   trap - EXIT
   ;;
-start)
-  root=$(folder "$1"); port=$(port_of "$root")
-  write_launcher "$root"   # roots made by an earlier setup get the current launcher
-  # What the launchers write from here on tells whether a stop ended this start.
-  logged=$(stat -c %s "$root/server.out" 2>/dev/null || echo 0)
-  # Started already, or still being started (a repair after a crash comes first and may take long
-  # on a large database): waited for until it accepts. A start that ends without a server (stopped
-  # during its repair) is not made again here.
-  if running "$root"; then
-    wait_while 120 not_accepting "$port" running "$root"
-    port_open "$port" && exit 0
-    stopped_since "$root" "$logged" && { echo "the server of $root was being started, and a stop ended it" >&2; exit 1; }
-    echo "the server of $root was being started and is not accepting on port $port (see $root/server.out)" >&2; exit 1
-  fi
-  # A copy of the folder made with cp -al shares the server's files with the original (the launcher
-  # refuses it as well, for the programs that start it directly).
-  mapfile -t shared < <(root_shared_files "$root")
-  if [ ${#shared[@]} -gt 0 ]; then
-    echo "the server of $root is not started: its files have another name (hard links, as a copy of the folder made" >&2
-    echo "with cp -al has them), and its server would be taken for the other's and serve the other's databases:" >&2
-    printf '  %s\n' "${shared[@]}" >&2
-    echo "Remove the copy, or make it anew with cp -a, then start again." >&2
-    exit 1
-  fi
-  # Another start at the same moment may have brought up this root's server just now.
-  if port_open "$port"; then
-    wait_while 5 repairing "$root"
-    serving "$root" && exit 0
-    echo "port $port is busy" >&2; exit 1
-  fi
-  # The launcher writes server.pid itself, with the server's pid; it lives as long as the server.
-  setsid "$root/firebird" </dev/null >>"$root/server.out" 2>&1 &
-  launcher=$!
-  # A launcher that leaves because another one (of a start at the same moment) holds the lock: that
-  # one's start is waited for.
-  wait_while 120 not_accepting "$port" launcher_or_running "$launcher" "$root"
-  if port_open "$port"; then
-    # Not before that launcher has started the server or left: one still waiting for the lock would
-    # take it once the server ends (a stop or crash right after) and start another.
-    wait_while 5 undecided "$launcher" "$root"
-    exit 0
-  fi
-  stopped_since "$root" "$logged" && { echo "the server of $root was being started, and a stop ended it" >&2; exit 1; }
-  echo "server did not start on port $port (see $root/server.out)" >&2; exit 1
-  ;;
-stop)
+start|stop|running)
+  # The supervisor's own commands: one implementation for the scripts and both programs.
   root=$(folder "$1")
-  # How long a server has to end on SIGTERM before it is killed (the tests shorten it).
-  term_wait=${QUENDAL_STOP_TERM_WAIT:-15}
-  [[ $term_wait =~ ^[0-9]+$ ]] || term_wait=15
-  # A start may come in at any moment of a stop (a program or a script starting the server): what a
-  # launcher that took the lock meanwhile started is stopped in the next round. The stop removes no
-  # pid file: the launcher does, once its server ended on the stop's signal (see the launcher).
-  for round in 1 2 3; do
-    marked= pid=
-    # A launcher still repairing: a mend is not broken off. It is told not to start the server, and
-    # waited for; a server it started meanwhile is ended below.
-    if repairing "$root"; then
-      # The marker names the launcher at work (a launcher that just took the lock names itself in
-      # server.pid a moment later), so that one left behind stops no later start.
-      wait_while 5 unnamed_launcher "$root"
-      if launcher=$(launcher_pid "$root"); then
-        printf "launcher %s\n" "$launcher" > "$root/server.nostart.$$"
-        mv -f "$root/server.nostart.$$" "$root/server.nostart"
-        marked=$launcher
-      fi
-      wait_while 120 repairing "$root"
-    fi
-    # An ended server's pid may since belong to another program or installation: only ROOT's own
-    # server is ended.
-    if pid=$(own_pid "$root"); then
-      launcher=$(stat_field "$pid" 2) || launcher=
-      # A server just started (at the end of a repair) is ended once it accepts, not in the middle of
-      # its start-up.
-      wait_while 5 not_accepting "$(port_of "$root")" server_of "$root" "$pid"
-      # Named before the signal: its launcher takes the pid file away only for a server that ended
-      # on a stop's SIGTERM.
-      printf "%s\n" "$pid" > "$root/server.stopping.$$"
-      mv -f "$root/server.stopping.$$" "$root/server.stopping"
-      signal_server "$root" "$pid" TERM || true
-      wait_while "$term_wait" server_of "$root" "$pid"
-      # A server that does not end on SIGTERM is killed, so that none is left that the scripts
-      # cannot stop; its pid file stays, and the next start repairs the databases as after a crash.
-      if server_of "$root" "$pid"; then
-        echo "the server of $root (pid $pid) did not end within $term_wait s: killed; the next start checks the databases" >&2
-        signal_server "$root" "$pid" KILL || true
-        wait_while 5 server_of "$root" "$pid"
-      fi
-      # Its launcher leaves with it.
-      [[ $launcher =~ ^[0-9]+$ ]] && wait_while 5 launcher_of "$root" "$launcher"
-    fi
-    if ! running "$root"; then
-      # A marker of a stop that was cut off (none is at work now) goes with it.
-      if [ -e "$root/server.nostart" ]; then flock -n -s "$root/server.lock" rm -f "$root/server.nostart" || true; fi
-      if [ "$round" = 1 ] && [ -z "$pid" ] && [ -z "$marked" ] && [ -e "$root/server.pid" ]; then
-        echo "the server of $root was not running; it ended without stop, and the next start checks the databases"
-      fi
-      exit 0
-    fi
-    if [ -n "$marked" ] && [ "$(launcher_pid "$root")" = "$marked" ]; then
-      echo "the server of $root is still being repaired; it will not start afterwards" >&2; exit 1
-    fi
-  done
-  echo "the server of $root was started again during the stop, three times over; it may be running" >&2; exit 1
-  ;;
-running)
-  running "$(folder "$1")"
+  sup=$(supervisor_of "$root") || exit 1
+  exec "$sup" "$cmd" "$root"
   ;;
 port)
   [ $# -eq 2 ] && valid_port "$2" || { echo "usage: fbserver.sh port ROOT PORT (1-65535)" >&2; exit 2; }
   root=$(folder "$1") port=$2
-  if running "$root"; then echo "the server of $root runs; stop it before moving it to port $port" >&2; exit 1; fi
+  sup=$(supervisor_of "$root") || exit 1
+  if "$sup" running "$root"; then
+    echo "the server of $root runs; stop it before moving it to port $port" >&2; exit 1
+  fi
   sed -i "s/^RemoteServicePort *=.*/RemoteServicePort = $port/" "$root/firebird.conf" "$root/client/firebird.conf"
   ;;
 createdb)

@@ -138,6 +138,12 @@ for i in "${!names[@]}"; do mv -f "${temps[$i]}" "$inst/${names[$i]}"; done
 if [ ! -f "$root/security3.fdb" ] || ! grep -qxF "SecurityDatabase = $root/security3.fdb" "$root/firebird.conf" 2>/dev/null; then
   if [ -f "$root/firebird.conf" ]; then
     port=$(port_of "$root")
+    # The folder was moved while its server ran: that server still names the earlier place. It is
+    # ended here and started again below with the configuration of this place.
+    if [ -f "$root/security3.fdb" ] && bash "$fbserver" running "$root"; then
+      step="stopping the database server of $root, which runs with the configuration of the folder's earlier place"
+      bash "$fbserver" stop "$root" 8<&-
+    fi
   else
     port="${want:-3051}"
     refuse_if_taken "$port"

@@ -1,23 +1,28 @@
-// Starts of the installation's database server: one launcher at a time, a start in progress counts
-// as running, and starts at the same moment all succeed. The real script and launcher run on an
+// Starts of the installation's database server: one supervisor at a time, a start in progress counts
+// as running, and starts at the same moment all succeed. The real script and supervisor run on an
 // installation folder of the test's own.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <array>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 #include "Serverstart.h"
 
 namespace {
 
-TEST_F(Serverstart, TwoLaunchersAtOnceRepairOnceAndStartOneServer)
+TEST_F(Serverstart, TwoSupervisorsAtOnceRepairOnceAndStartOneServer)
 {
     langsameReparatur(5);
     absturz();
     QProcess a, b;
-    a.start(root() + QStringLiteral("/firebird"), {});
-    b.start(root() + QStringLiteral("/firebird"), {});
+    aufseherStarten(a);
+    aufseherStarten(b);
     ASSERT_TRUE(a.waitForStarted() && b.waitForStarted());
     ASSERT_TRUE(warte([&] { return !reparaturen().isEmpty(); }, 10000)) << "no repair began";
 
@@ -25,7 +30,7 @@ TEST_F(Serverstart, TwoLaunchersAtOnceRepairOnceAndStartOneServer)
     EXPECT_FALSE(portOffen());
     EXPECT_TRUE(laeuftLautSkript());
     EXPECT_TRUE(DatenbankServerLaeuft(root()));
-    // The second launcher leaves without repairing or starting anything.
+    // The second supervisor leaves without repairing or starting anything.
     auto fertig = [](QProcess& p, int ms = 10) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); };
     EXPECT_TRUE(warte([&] { return fertig(a) || fertig(b); }, 8000));
     QProcess& verlierer = a.state() == QProcess::NotRunning ? a : b;
@@ -42,13 +47,12 @@ TEST_F(Serverstart, TwoLaunchersAtOnceRepairOnceAndStartOneServer)
     skript({QStringLiteral("stop"), root()});
     EXPECT_EQ(serverProzesse(), 0);
     EXPECT_FALSE(laeuftLautSkript());
-    EXPECT_TRUE(fertig(a, 5000) && fertig(b, 5000)) << "its launcher did not leave with it";
+    EXPECT_TRUE(fertig(a, 5000) && fertig(b, 5000)) << "its supervisor did not leave with it";
 }
 
 // Two setups, or a script and a program, may start the server at the same moment: every start
-// succeeds once the one server accepts, also when the winner repairs first after a crash for
-// longer than a losing launcher waits for the lock. The log keeps what the winner wrote: a losing
-// start appends to it.
+// succeeds once the one server accepts, also when the winner repairs first after a crash. The log
+// keeps what the winner wrote: a losing start appends to it.
 TEST_F(Serverstart, StartsAtTheSameMomentAllSucceedAndLeaveOneServer)
 {
     {
@@ -82,9 +86,9 @@ TEST_F(Serverstart, StartsAtTheSameMomentAllSucceedAndLeaveOneServer)
             const QString db = datenbank(QStringLiteral("quendal.gdb"));
             EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db}));
         }
-        // No launcher copy of a writer is left beside the launcher.
-        EXPECT_EQ(QDir(root()).entryList({QStringLiteral("firebird*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks),
-                  (QStringList{QStringLiteral("firebird"), QStringLiteral("firebird.conf")}));
+        // No copy of a writer is left beside the supervisor program.
+        EXPECT_EQ(QDir(root()).entryList({QStringLiteral("supervise*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks),
+                  QStringList{QStringLiteral("supervise")});
     }
     const QByteArray log = ausgabe();
     EXPECT_TRUE(log.contains("eine Zeile von vorher\n")) << log.toStdString();
@@ -93,9 +97,9 @@ TEST_F(Serverstart, StartsAtTheSameMomentAllSucceedAndLeaveOneServer)
 
 // A copy of the installation made with cp -al shares the server's files and databases with the
 // original: its server would serve the original's databases. Neither folder's server starts while
-// they are shared, by the script or by the launcher as the programs start it; the copy's commands
-// neither count nor stop the original's running server; each answers within seconds. Once the copy
-// is gone, the original starts again.
+// they are shared, by the script, by the supervisor run directly or by the programs' start; the
+// copy's commands neither count nor stop the original's running server, nor take its pid file for a
+// crash of their own; each answers within seconds. Once the copy is gone, the original starts again.
 TEST_F(Serverstart, ACopyMadeWithCpAlStartsNoServerAndLeavesTheOriginalsAlone)
 {
     const QString kopie = m_dir.filePath(QStringLiteral("kopie"));
@@ -122,19 +126,25 @@ TEST_F(Serverstart, ACopyMadeWithCpAlStartsNoServerAndLeavesTheOriginalsAlone)
     EXPECT_EQ(rufe(QStringLiteral("running"), kopieRoot).code, 1);
     SkriptErgebnis e = rufe(QStringLiteral("stop"), kopieRoot);
     EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
+    EXPECT_FALSE(e.ausgabe.contains(QStringLiteral("ended without stop"))) << e.ausgabe.toStdString();
     EXPECT_TRUE(prozessLebt(original)) << "the copy's stop ended the original's server";
     abgelehnt(kopieRoot);
     EXPECT_TRUE(prozessLebt(original)) << "the copy's start ended the original's server";
 
-    // The original stopped: neither starts, nor does the copy's launcher run as the programs run it.
+    // The original stopped: neither starts, nor does the copy's supervisor run directly, nor does
+    // the programs' start start one.
     skript({QStringLiteral("stop"), root()});
     abgelehnt(kopieRoot);
     abgelehnt(root());
-    QProcess launcher;
-    launcher.start(kopieRoot + QStringLiteral("/firebird"), {});
-    ASSERT_TRUE(launcher.waitForFinished(20000));
-    EXPECT_EQ(launcher.exitCode(), 1);
+    QProcess aufseher;
+    aufseher.start(kopieRoot + QStringLiteral("/supervise"), {QStringLiteral("run"), kopieRoot});
+    ASSERT_TRUE(aufseher.waitForFinished(20000));
+    EXPECT_EQ(aufseher.exitCode(), 1);
     EXPECT_TRUE(ausgabe().contains("cp -al shares it): nothing started")) << ausgabe().toStdString();
+    QElapsedTimer uhr;
+    uhr.start();
+    DatenbankServerStarten(kopieRoot);
+    EXPECT_LT(uhr.elapsed(), 20000);
     EXPECT_EQ(kopieProzesse(), 0u);
     EXPECT_EQ(serverProzesse(), 0);
     EXPECT_FALSE(portOffen());
@@ -144,6 +154,50 @@ TEST_F(Serverstart, ACopyMadeWithCpAlStartsNoServerAndLeavesTheOriginalsAlone)
     e = rufe(QStringLiteral("start"), root());
     EXPECT_EQ(e.code, 0) << e.ausgabe.toStdString();
     EXPECT_EQ(serverProzesse(), 1);
+}
+
+// Another program listens on the root's port and accepts nobody (its queue is full, so that a
+// connect hangs): the programs' check answers at once, their start gives up within its limit and
+// the script's within seconds, and no server is left. Once the port is free, the server starts
+// without a repair: one that never accepted opened no database.
+TEST_F(Serverstart, AFullListenerOnThePortHoldsNoStartBeyondItsLimit)
+{
+    skript({QStringLiteral("stop"), root()});
+    const int lauscher = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(quint16(m_port));
+    ASSERT_EQ(::bind(lauscher, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(lauscher, 0), 0);
+    std::vector<int> wartend;
+    for (int i = 0; i < 3; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        wartend.push_back(c);
+    }
+    QThread::msleep(200);
+    langsameReparatur(0);
+
+    QElapsedTimer uhr;
+    uhr.start();
+    EXPECT_FALSE(DatenbankServerLaeuft(root()));
+    EXPECT_LT(uhr.elapsed(), 1000);
+    uhr.restart();
+    DatenbankServerStarten(root());
+    EXPECT_LT(uhr.elapsed(), kDatenbankServerStartMs + 5000);
+    uhr.restart();
+    const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+    EXPECT_EQ(start.code, 1) << start.ausgabe.toStdString();
+    EXPECT_LT(uhr.elapsed(), 30000) << start.ausgabe.toStdString();
+    EXPECT_TRUE(warte([&] { return serverProzesse() == 0 && !DatenbankServerLaeuft(root()); }, 10000));
+
+    for (const int fd : wartend)
+        ::close(fd);
+    ::close(lauscher);
+    skript({QStringLiteral("start"), root()});
+    EXPECT_EQ(serverProzesse(), 1);
+    EXPECT_EQ(reparaturen(), QStringList());
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // Stops of the installation's database server: a stop during the repair lets the mend finish and
 // leaves no server, a start during a stop leaves no server or one the next stop ends, and a server
 // that does not end on SIGTERM is killed; a server whose program an upgrade replaced is still
-// stopped, also when named relatively. The real script and launcher run on an installation
-// folder of the test's own.
+// stopped, also when named relatively or when its folder was moved; a server an earlier launcher
+// started is ended once and started again under the supervisor. The real script and supervisor run
+// on an installation folder of the test's own.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "Aufsicht.h"
 #include "Serverstart.h"
 #include "Umgebung.h"
 
@@ -84,33 +88,6 @@ TEST_F(Serverstart, AStartDuringAStopLeavesNoServerOrOneTheNextStopEnds)
     gesagt(skript({QStringLiteral("stop"), root()}));
     // A clean stop leaves nothing to repair, whenever a start comes.
     langsameReparatur(0);
-
-    // The last step of a clean stop, the pid file's removal (and the lock taken for it), takes two
-    // seconds more (an rm and a flock first on the PATH of the stop and of the launcher); the start
-    // comes in meanwhile.
-    QTemporaryDir langsam;
-    const QString begonnen = langsam.filePath(QStringLiteral("begonnen"));
-    QProcess stop;
-    {
-        const QString rumpf = QStringLiteral("case \"$*\" in *server.pid*) echo \"$@\" >> '%1'; sleep 2 ;; esac\nexec \"$ECHT\" \"$@\"\n").arg(begonnen);
-        const Werkzeughuelle rm(QStringLiteral("rm"), rumpf), flock(QStringLiteral("flock"), rumpf);
-        skript({QStringLiteral("start"), root()});
-        skriptStarten(stop, {QStringLiteral("stop"), root()});
-    }
-    // A server that ignored the stop's SIGTERM is killed, and its pid file stays as after a crash: the
-    // stop then ends without that last step.
-    auto stopVorbei = [&] { return stop.state() == QProcess::NotRunning || stop.waitForFinished(1); };
-    ASSERT_TRUE(warte([&] { return lies(begonnen).contains("server.pid") || stopVorbei(); }, 60000)) << lies(begonnen).toStdString();
-    const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
-    ASSERT_TRUE(stopVorbei() || stop.waitForFinished(120000));
-    const std::string stopText = gesagt(QString::fromUtf8(stop.readAll()));
-    EXPECT_EQ(stop.exitCode(), 0) << stopText;
-    // The start either found the stop done and started anew, or says that the stop ended the server.
-    EXPECT_TRUE(start.code == 0 || start.ausgabe.contains(QStringLiteral("a stop ended it"))) << start.ausgabe.toStdString();
-    ASSERT_TRUE(stimmig());
-    skript({QStringLiteral("start"), root()});
-    EXPECT_EQ(serverProzesse(), 1);
-    naechsterStop();
 
     // Starts and stops a random moment apart.
     for (int runde = 0; runde < 5; ++runde) {
@@ -195,97 +172,173 @@ TEST_F(Serverstart, ACrashIsRepairedByTheNextStartWhateverStopsCameBetween)
     }
 }
 
-// A server that does not end on SIGTERM (here a shell named firebird that ignores it, named in the
-// pid file as the launcher names its server) is killed by stop rather than left running; the
-// pid file stays, so the next start repairs as after a crash.
+// A server that does not end on SIGTERM (here a program that ignores it and holds the port as a
+// server does, run by the supervisor in the server's place) is killed by the stop rather than left
+// running; the pid file stays, so the next start repairs as after a crash.
 TEST_F(Serverstart, AServerThatDoesNotEndOnSigtermIsKilledAndTheNextStartRepairs)
 {
     skript({QStringLiteral("stop"), root()});
-    // It holds the port as a server does (stop waits for a server that does not accept yet), and
-    // has a second rather than the usual 15 to end.
-    const Umgebung frist("QUENDAL_STOP_TERM_WAIT", QStringLiteral("1"));
-    auto port = std::make_unique<QTcpServer>();
-    ASSERT_TRUE(port->listen(QHostAddress::LocalHost, quint16(m_port))) << port->errorString().toStdString();
-    const QString zaeh = m_dir.filePath(QStringLiteral("firebird"));
-    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("bash")), zaeh));
-    QFile::setPermissions(zaeh, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    // With the environment the launcher gives its server: the scripts know this root's server by it.
-    QProcess server;
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    umgebung.insert(QStringLiteral("FIREBIRD"), root());
-    server.setProcessEnvironment(umgebung);
-    server.start(zaeh, {QStringLiteral("-c"), QStringLiteral("trap '' TERM; read -r -t 120 x")});
-    ASSERT_TRUE(server.waitForStarted());
-    QFile pid(root() + QStringLiteral("/server.pid"));
-    ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
-    pid.write(QByteArray::number(server.processId()) + '\n');
-    pid.close();
+    const QString zaeh = m_dir.filePath(QStringLiteral("zaeh"));
+    {
+        QFile f(zaeh);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/bash\ntrap '' TERM\nport=$(sed -n 's/^RemoteServicePort *= *//p' \"$FIREBIRD/firebird.conf\")\n"
+                "exec perl -MIO::Socket::INET -e '$s = IO::Socket::INET->new(LocalAddr => \"127.0.0.1\", LocalPort => $ARGV[0], "
+                "Listen => 5, ReuseAddr => 1) or die; sleep 1 while 1' \"$port\"\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    pid_t server = 0;
+    {
+        // It has a second rather than the usual 15 to end.
+        const Umgebung programm("QUENDAL_SERVER_PROGRAM", zaeh), frist("QUENDAL_STOP_TERM_WAIT", QStringLiteral("1"));
+        skript({QStringLiteral("start"), root()});
+        server = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+    }
+    ASSERT_GT(server, 0);
     ASSERT_TRUE(laeuftLautSkript());
 
-    const QString meldung = skript({QStringLiteral("stop"), root()});
-    EXPECT_TRUE(meldung.contains(QStringLiteral("did not end within 1 s: killed"))) << meldung.toStdString();
-    port.reset();
-    EXPECT_TRUE(server.waitForFinished(3000));
-    EXPECT_EQ(server.exitStatus(), QProcess::CrashExit);
+    QElapsedTimer uhr;
+    uhr.start();
+    const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
+    EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+    EXPECT_TRUE(stop.ausgabe.contains(QStringLiteral("did not end within 1 s: killed"))) << stop.ausgabe.toStdString();
+    EXPECT_LT(uhr.elapsed(), 10000);
+    EXPECT_FALSE(prozessLebt(server));
     EXPECT_FALSE(laeuftLautSkript());
+    EXPECT_FALSE(portOffen());
     EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server.pid")));
 
     langsameReparatur(0);
     skript({QStringLiteral("start"), root()});
-    const QString db = datenbank(QStringLiteral("quendal.gdb"));
-    EXPECT_EQ(reparaturen(), (QStringList{QStringLiteral("begin ") + db, QStringLiteral("end ") + db}));
+    EXPECT_EQ(reparaturen(), reparaturVonQuendal());
     EXPECT_EQ(serverProzesse(), 1);
 }
 
 // A package upgrade replaces the server program on disk while a match day runs: the running server
-// is still this installation's, counted and stopped at once, whether its launcher still holds the
-// lock or is gone. (The launcher is the one the scripts write, running a copy of the program that is
-// then removed, as an upgrade removes the old one.)
+// is still this installation's, counted and stopped at once. Its supervisor killed, it goes with it,
+// and the next start repairs. (The supervisor runs a copy of the program that is then removed, as
+// an upgrade removes the old one.)
 TEST_F(Serverstart, AServerWhoseProgramAnUpgradeReplacedIsStillCountedAndStopped)
 {
     skript({QStringLiteral("stop"), root()});
     const QString paket = m_dir.filePath(QStringLiteral("paket"));
     ASSERT_TRUE(QDir().mkpath(paket));
     const QString programm = paket + QStringLiteral("/firebird");
-    const QString launcher = root() + QStringLiteral("/firebird");
-    QByteArray text = lies(launcher);
-    const QByteArray start = "\n/usr/sbin/firebird &\n";
-    ASSERT_TRUE(text.contains(start)) << "the launcher no longer starts the server as this test expects";
-    text.replace(start, "\n'" + QFile::encodeName(programm) + "' &\n");
-    {
-        QFile f(launcher);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    for (const bool launcherLebt : {true, false}) {
-        SCOPED_TRACE(launcherLebt ? "its launcher holds the lock" : "its launcher is gone");
+    for (const bool aufseherLebt : {true, false}) {
+        SCOPED_TRACE(aufseherLebt ? "its supervisor runs" : "its supervisor is killed");
         ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/sbin/firebird"), programm));
         QFile::setPermissions(programm, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        qint64 launcherPid = 0;
-        ASSERT_TRUE(QProcess::startDetached(launcher, {}, QString(), &launcherPid));
-        ASSERT_TRUE(warte([&] { return portOffen(); }, 60000)) << ausgabe().toStdString();
+        {
+            const Umgebung upgrade("QUENDAL_SERVER_PROGRAM", programm);
+            skript({QStringLiteral("start"), root()});
+        }
         const pid_t server = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
         ASSERT_GT(server, 0);
         ASSERT_TRUE(QFile::remove(programm));
         ASSERT_EQ(ProcOrdner(server).verweis("exe"), QFile::encodeName(programm).toStdString() + " (deleted)");
-        if (!launcherLebt) {
-            ASSERT_EQ(::kill(pid_t(launcherPid), SIGKILL), 0);
-            ASSERT_TRUE(warte([&] { return !prozessLebt(pid_t(launcherPid)); }, 10000));
-            ASSERT_TRUE(prozessLebt(server));
-        }
-
         EXPECT_TRUE(laeuftLautSkript());
         EXPECT_TRUE(DatenbankServerLaeuft(root()));
+        if (!aufseherLebt) {
+            const pid_t aufseher = ProcOrdner(server).eltern();
+            ASSERT_GT(aufseher, 1);
+            ASSERT_EQ(::kill(aufseher, SIGKILL), 0);
+            EXPECT_TRUE(warte([&] { return !prozessLebt(server); }, 5000)) << "the server outlived its supervisor";
+            EXPECT_FALSE(laeuftLautSkript());
+            EXPECT_FALSE(DatenbankServerLaeuft(root()));
+            langsameReparatur(0);
+            skript({QStringLiteral("start"), root()});
+            EXPECT_EQ(reparaturen(), reparaturVonQuendal());
+            skript({QStringLiteral("stop"), root()});
+            continue;
+        }
         QElapsedTimer uhr;
         uhr.start();
         const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), root()});
         EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
         // The server ends on SIGTERM or, should it ignore that, is killed after 15 s.
         EXPECT_LT(uhr.elapsed(), 40000) << stop.ausgabe.toStdString();
-        EXPECT_TRUE(warte([&] { return !prozessLebt(server); }, 5000)) << "the stop left the server running";
+        EXPECT_FALSE(prozessLebt(server)) << "the stop left the server running";
         EXPECT_FALSE(laeuftLautSkript());
         EXPECT_FALSE(portOffen());
     }
+}
+
+// A venue renames the installation folder after a match day while its server runs: from the new
+// place the server counts as running and is stopped within seconds, and an installation made anew
+// at the old place has a server of its own that neither touches.
+TEST_F(Serverstart, AServerWhoseFolderWasMovedIsCountedAndStoppedFromTheNewPlace)
+{
+    const pid_t server = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+    ASSERT_TRUE(prozessLebt(server));
+    const QString neu = m_dir.filePath(QStringLiteral("umbenannt"));
+    const WeitererServer verschoben(neu + QStringLiteral("/firebird"));
+    ASSERT_TRUE(QDir().rename(inst(), neu));
+    // At the old place a new root, on a port of its own.
+    const int altPort = m_port;
+    m_port = freeLoopbackPort();
+    skript({QStringLiteral("init"), root(), QString::number(m_port)});
+    skript({QStringLiteral("start"), root()});
+    const pid_t neuerServer = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+    ASSERT_TRUE(prozessLebt(neuerServer));
+    ASSERT_NE(neuerServer, server);
+
+    EXPECT_EQ(aufruf({QStringLiteral("running"), verschoben.root}).code, 0);
+    QElapsedTimer uhr;
+    uhr.start();
+    const SkriptErgebnis stop = aufruf({QStringLiteral("stop"), verschoben.root});
+    EXPECT_EQ(stop.code, 0) << stop.ausgabe.toStdString();
+    EXPECT_LT(uhr.elapsed(), 5000) << stop.ausgabe.toStdString();
+    EXPECT_TRUE(warte([&] { return !prozessLebt(server); }, 1000)) << "the moved folder's server runs on";
+    EXPECT_EQ(aufruf({QStringLiteral("running"), verschoben.root}).code, 1);
+    EXPECT_FALSE(lies(verschoben.root + QStringLiteral("/server.out")).contains("without stop"));
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(altPort));
+    EXPECT_FALSE(s.waitForConnected(1000)) << "its port is still taken";
+    // The new root's server is none of the moved one's, and the other way round.
+    EXPECT_TRUE(prozessLebt(neuerServer));
+    EXPECT_TRUE(laeuftLautSkript());
+}
+
+// The setup updates an installation whose server an earlier launcher (the shell script that earlier
+// setups wrote into the root) started and that still runs: it is ended once, as that launcher's own
+// stop ended it, and started again under the supervisor, with nothing lost and nothing to repair.
+TEST_F(Serverstart, AServerAnEarlierLauncherStartedIsEndedOnceAndStartedUnderTheSupervisor)
+{
+    skript({QStringLiteral("stop"), root()});
+    const QString launcher = root() + QStringLiteral("/firebird");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUENDAL_SOURCE_DIR "/tests/support/frueherer-launcher.sh"), launcher));
+    QFile::setPermissions(launcher, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        QFile sperre(root() + QStringLiteral("/server.lock"));
+        ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+    }
+    langsameReparatur(0);
+    qint64 launcherPid = 0;
+    ASSERT_TRUE(QProcess::startDetached(launcher, {}, QString(), &launcherPid));
+    ASSERT_TRUE(warte([&] { return portOffen(); }, 60000)) << ausgabe().toStdString();
+    const pid_t alterServer = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+    ASSERT_TRUE(prozessLebt(alterServer));
+    EXPECT_TRUE(laeuftLautSkript());
+    EXPECT_TRUE(DatenbankServerLaeuft(root()));
+    const QString db = datenbank(QStringLiteral("quendal.gdb"));
+    EXPECT_EQ(isql(db, QStringLiteral("update OPTIONEN set GEDREHT1 = 1; commit")), QString());
+
+    const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+    EXPECT_EQ(start.code, 0) << start.ausgabe.toStdString();
+    EXPECT_FALSE(prozessLebt(alterServer));
+    EXPECT_TRUE(warte([&] { return !prozessLebt(pid_t(launcherPid)); }, 5000)) << "the earlier launcher runs on";
+    const pid_t server = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+    EXPECT_TRUE(prozessLebt(server));
+    EXPECT_EQ(ProcOrdner(server).eltern(), aufsicht::halter(QFile::encodeName(root()).toStdString())) << "not under the supervisor";
+    EXPECT_EQ(serverProzesse(), 1);
+    EXPECT_EQ(reparaturen(), QStringList()) << "the earlier server's end was taken for a crash";
+    EXPECT_TRUE(ausgabe().contains("ended on a stop")) << ausgabe().toStdString();
+    for (const char* alt : {"firebird", "server.lock", "server.stopping"})
+        EXPECT_FALSE(QFileInfo::exists(root() + QLatin1Char('/') + QLatin1String(alt))) << alt;
+    EXPECT_EQ(isql(db, QStringLiteral("select GEDREHT1 from OPTIONEN")), QStringLiteral("GEDREHT1 1"));
+    skript({QStringLiteral("stop"), root()});
+    EXPECT_EQ(serverProzesse(), 0);
 }
 
 // A root named relative to where the script is run is that folder: an exported CDPATH does not lead

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,7 +104,7 @@ TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
     const QString versionen =
         QStringLiteral("select REIHENFOLGE || '=' || RDB$RECORD_VERSION from SPIELE order by REIHENFOLGE");
     const QStringList vorher = c.rows(versionen);
-    // The installation's server runs already: a launcher started now would write its own pid
+    // The installation's server runs already: a server started now would write its own pid
     // into server.pid. Watched from before the start, so that no write can pass unseen.
     const QString pidDatei = TestInstallation::instance().folder() + QStringLiteral("firebird/server.pid");
     const QByteArray serverPid = lies(pidDatei);
@@ -128,9 +129,9 @@ TEST_F(MainWindow, StartUpMarksEveryMatchUnplayedAndShowsTheTournament)
     EXPECT_EQ(f->IBQSpielleiter->RecordCount(), 2);
     EXPECT_TRUE(f->BitBtnSpielen->isEnabled());
     EXPECT_TRUE(f->isVisible());
-    // With the installation's server already running nothing is started: a launcher would have
-    // written server.pid within moments of its start.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return geschrieben; }, 1000)) << "a server launcher was started";
+    // With the installation's server already running nothing is started: a server would have
+    // been named in server.pid within moments of its start.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return geschrieben; }, 1000)) << "a server was started";
     EXPECT_EQ(lies(pidDatei), serverPid);
 }
 
@@ -485,7 +486,7 @@ TEST_F(MainWindow, StartsTheInstallationsOwnServerAlsoWhileAnotherServerRuns)
     qputenv("FIREBIRD", client);
 }
 
-// After a crash the launcher repairs the database before its server starts. A repair that takes
+// After a crash the supervisor repairs the database before its server starts. A repair that takes
 // longer than the pause after the start (a large database, a slow disk) is waited for under the
 // hourglass, also one that Sorvane (or the setup) started just before, and the competition is shown
 // rather than the server's "Unable to complete network request".
@@ -493,23 +494,36 @@ TEST_F(MainWindow, AStartAfterACrashWaitsForASlowRepairAndShowsTheCompetition)
 {
     struct Case {
         const char* was;
-        bool andererStart; // another program's launcher is repairing when Quendal starts
-        bool spaeteSperre; // the launcher takes its lock only after Quendal's first pause (a busy machine)
+        bool andererStart; // another program's supervisor is repairing when Quendal starts
+        bool spaeteSperre; // the supervisor takes its lock only after seconds (a busy machine)
     };
-    const Case cases[] = {{"Quendal starts the launcher", false, false},
+    const Case cases[] = {{"Quendal starts the supervisor", false, false},
                           {"another program started it", true, false},
-                          {"the launcher takes its lock late", false, true}};
+                          {"the supervisor takes its lock late", false, true}};
     auto& inst = TestInstallation::instance();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.was);
         const LangsameReparatur reparatur(4);
-        std::optional<Werkzeughuelle> langsam;
-        if (k.spaeteSperre)
-            langsam.emplace(QStringLiteral("flock"), QStringLiteral("sleep 3\nexec \"$ECHT\" \"$@\"\n"));
+        // The supervisor program's start held up: a script in its place that waits, then runs it.
+        const QString programm = inst.folder() + QStringLiteral("firebird/supervise");
+        const QString echt = programm + QStringLiteral(".echt");
+        if (k.spaeteSperre) {
+            ASSERT_TRUE(QFile::rename(programm, echt));
+            QFile f(programm);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nsleep 3\nexec \"$0.echt\" \"$@\"\n");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        const auto zurueck = qScopeGuard([&] {
+            if (QFile::exists(echt))
+                QFile::remove(programm) && QFile::rename(echt, programm);
+        });
         c.db.Close();
         inst.killServer();
         if (k.andererStart) {
-            ASSERT_TRUE(QProcess::startDetached(inst.folder() + QStringLiteral("firebird/firebird")));
+            ASSERT_TRUE(QProcess::startDetached(inst.folder() + QStringLiteral("firebird/supervise"),
+                                                {QStringLiteral("run"), inst.folder() + QStringLiteral("firebird")}));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !reparatur.protokoll().isEmpty(); }, 10000)) << "the repair did not begin";
             ASSERT_TRUE(DatenbankServerLaeuft(inst.folder() + QStringLiteral("firebird"))) << "a repair in progress counts as running";
         } else {

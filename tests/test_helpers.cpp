@@ -361,71 +361,41 @@ TEST_F(Processes, APathMatchesOnlyTheProgramAtThatPlace)
     c.waitForFinished(3000);
 }
 
-// A server root as the setup makes it, with only what the check reads: the port in firebird.conf
-// and the pid file of the running server.
-TEST_F(Processes, TheDatabaseServerCountsOnlyWhenItIsTheOneOfTheRoot)
+// The server of a root counts as running only while the root's supervisor holds its lock: a
+// process with the server's name and the root's environment that the pid file names, or another
+// program on the root's port, does not count, however it looks.
+TEST_F(Processes, TheDatabaseServerCountsOnlyWhileItsSupervisorHoldsTheRoot)
 {
-    const QString root = dir.filePath(QStringLiteral("installation/firebird"));
-    ASSERT_TRUE(QDir().mkpath(root));
-    const int port = freeLoopbackPort();
-    QFile conf(root + QStringLiteral("/firebird.conf"));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(QStringLiteral("ServerMode = Super\nRemoteServicePort = %1\n").arg(port).toUtf8());
-    conf.close();
-    auto pidDatei = [&](qint64 pid) {
+    AndereInstallation inst;
+    const QString root = inst.serverRoot();
+    EXPECT_FALSE(DatenbankServerLaeuft(root));
+
+    QProcess doppelgaenger;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("FIREBIRD"), root);
+    doppelgaenger.setProcessEnvironment(umgebung);
+    doppelgaenger.start(program(QStringLiteral("firebird")), {"30"});
+    ASSERT_TRUE(doppelgaenger.waitForStarted());
+    ASSERT_TRUE(ausgefuehrt(doppelgaenger));
+    {
         QFile f(root + QStringLiteral("/server.pid"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::number(pid) + "\n");
-    };
-
-    // A process named firebird elsewhere (as the system's own service): not this root's server.
-    QProcess fremderServer;
-    QProcessEnvironment andereWurzel = QProcessEnvironment::systemEnvironment();
-    andereWurzel.insert(QStringLiteral("FIREBIRD"), dir.filePath(QStringLiteral("andere/firebird")));
-    fremderServer.setProcessEnvironment(andereWurzel);
-    fremderServer.start(program(QStringLiteral("firebird")), {"30"});
-    ASSERT_TRUE(fremderServer.waitForStarted());
-    ASSERT_TRUE(ausgefuehrt(fremderServer));
-    EXPECT_TRUE(processExists(QStringLiteral("firebird")));
-    EXPECT_FALSE(DatenbankServerLaeuft(root));
-
-    // The pid file names it, but it runs for another root (a stale pid file whose id another
-    // installation's server took since): not this root's.
-    pidDatei(fremderServer.processId());
-    EXPECT_FALSE(DatenbankServerLaeuft(root));
-    // One run with this root's environment, as the launcher starts it: the root's server (for
-    // instance still starting, port not yet open), also by another spelling of the root.
-    QProcess eigenerServer;
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    umgebung.insert(QStringLiteral("FIREBIRD"), root + QStringLiteral("/../firebird/"));
-    eigenerServer.setProcessEnvironment(umgebung);
-    eigenerServer.start(program(QStringLiteral("firebird")), {"30"});
-    ASSERT_TRUE(eigenerServer.waitForStarted());
-    ASSERT_TRUE(ausgefuehrt(eigenerServer));
-    pidDatei(eigenerServer.processId());
-    EXPECT_TRUE(DatenbankServerLaeuft(root));
-    eigenerServer.kill();
-    ASSERT_TRUE(eigenerServer.waitForFinished(3000));
-    // A pid file whose id now belongs to another program, or to nobody.
-    QProcess anderes;
-    anderes.start(program(QStringLiteral("anderes")), {"30"});
-    ASSERT_TRUE(anderes.waitForStarted());
-    pidDatei(anderes.processId());
-    EXPECT_FALSE(DatenbankServerLaeuft(root));
-    const qint64 beendet = fremderServer.processId();
-    fremderServer.kill();
-    ASSERT_TRUE(fremderServer.waitForFinished(3000));
-    pidDatei(beendet);
-    EXPECT_FALSE(DatenbankServerLaeuft(root));
-
-    // Whoever holds the root's port: a second server could not listen there.
+        f.write(QByteArray::number(doppelgaenger.processId()) + "\n");
+    }
+    EXPECT_FALSE(DatenbankServerLaeuft(root)) << "a process named in the pid file";
     QTcpServer belegt;
-    ASSERT_TRUE(belegt.listen(QHostAddress::LocalHost, quint16(port)));
-    EXPECT_TRUE(DatenbankServerLaeuft(root));
+    ASSERT_TRUE(belegt.listen(QHostAddress::LocalHost, quint16(inst.port())));
+    EXPECT_FALSE(DatenbankServerLaeuft(root)) << "another program on the port";
     belegt.close();
+    doppelgaenger.kill();
+    doppelgaenger.waitForFinished(3000);
+    QFile::remove(root + QStringLiteral("/server.pid"));
+
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), root});
+    EXPECT_TRUE(DatenbankServerLaeuft(root));
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root});
+    EXPECT_FALSE(DatenbankServerLaeuft(root));
     EXPECT_FALSE(DatenbankServerLaeuft(dir.filePath(QStringLiteral("fehlt"))));
-    anderes.kill();
-    anderes.waitForFinished(3000);
 }
 
 TEST_F(Processes, ExecuteFileStartsInTheGivenOrTheProgramsFolder)
@@ -530,10 +500,10 @@ TEST_F(SettingsFile, MissingOrIncompleteFileIsNamedInTheMessage)
     EXPECT_EQ(e.externPfad, "/opt/databases/VELMAREXTERN.GDB");
 }
 
-// The server of a test's installation, started for real: its pid (server.pid) and its launcher's.
+// The server of a test's installation, started for real: its pid (server.pid) and its supervisor's.
 struct Serverprozesse {
     pid_t server = 0;
-    pid_t launcher = 0;
+    pid_t aufseher = 0;
 };
 
 Serverprozesse serverprozesse(const QString& root)
@@ -543,7 +513,7 @@ Serverprozesse serverprozesse(const QString& root)
     if (pid.open(QIODevice::ReadOnly))
         p.server = pid_t(pid.readAll().trimmed().toLongLong());
     if (p.server > 0)
-        p.launcher = ProcOrdner(p.server).eltern();
+        p.aufseher = ProcOrdner(p.server).eltern();
     return p;
 }
 
@@ -576,13 +546,6 @@ TEST(ServerEnde, NoServerOutlivesItsInstallationWhenTheStopFails)
     const Fall faelle[] = {
         {"the stop script finds no tools: it fails", [&](const QString&) { qputenv("PATH", QFile::encodeName(nurBash.path())); },
          "failed (exit code"},
-        // The stop finds neither the server nor a launcher holding the lock, and says it is done.
-        {"pid and lock file gone: the stop stops nothing",
-         [](const QString& root) {
-             ASSERT_TRUE(QFile::remove(root + "/server.pid"));
-             ASSERT_TRUE(QFile::remove(root + "/server.lock"));
-         },
-         "succeeded but left it running"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -591,7 +554,7 @@ TEST(ServerEnde, NoServerOutlivesItsInstallationWhenTheStopFails)
         runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), root});
         const Serverprozesse p = serverprozesse(root);
         ASSERT_TRUE(p.server > 0 && prozessLebt(p.server)) << "no server started";
-        ASSERT_TRUE(p.launcher > 1 && prozessLebt(p.launcher)) << "no launcher";
+        ASSERT_TRUE(p.aufseher > 1 && prozessLebt(p.aufseher)) << "no supervisor";
         f.stoerung(root);
         if (HasFatalFailure())
             return;
@@ -601,7 +564,7 @@ TEST(ServerEnde, NoServerOutlivesItsInstallationWhenTheStopFails)
         const std::string gesagt = ::testing::internal::GetCapturedStderr();
         qputenv("PATH", suchpfad);
         EXPECT_FALSE(prozessLebt(p.server)) << "the server runs on";
-        EXPECT_FALSE(prozessLebt(p.launcher)) << "its launcher runs on";
+        EXPECT_FALSE(prozessLebt(p.aufseher)) << "its supervisor runs on";
         EXPECT_NE(gesagt.find(f.bericht), std::string::npos) << gesagt;
         EXPECT_NE(gesagt.find(std::to_string(p.server)), std::string::npos) << "the killed server is not named: " << gesagt;
     }
@@ -637,7 +600,7 @@ TEST(ServerEnde, TheServerOfAKilledTestProgramEndsWithIt)
             QFile f(datei);
             if (!f.open(QIODevice::WriteOnly))
                 std::_Exit(3);
-            f.write(QFile::encodeName(inst.folder()) + '\n' + QByteArray::number(p.server) + '\n' + QByteArray::number(p.launcher) + '\n');
+            f.write(QFile::encodeName(inst.folder()) + '\n' + QByteArray::number(p.server) + '\n' + QByteArray::number(p.aufseher) + '\n');
             f.close();
             ::raise(SIGKILL);
         },
@@ -650,14 +613,14 @@ TEST(ServerEnde, TheServerOfAKilledTestProgramEndsWithIt)
     ASSERT_GE(zeilen.size(), 3);
     const QString ordner = QFile::decodeName(zeilen[0]);
     const pid_t server = pid_t(zeilen[1].toLongLong());
-    const pid_t launcher = pid_t(zeilen[2].toLongLong());
+    const pid_t aufseher = pid_t(zeilen[2].toLongLong());
     ASSERT_GT(server, 0);
-    ASSERT_GT(launcher, 1);
+    ASSERT_GT(aufseher, 1);
     // The server goes first: one whose folder is removed under it ends, but only after seconds.
     EXPECT_TRUE(binnen(std::chrono::seconds(60), [&] { return !QFileInfo::exists(ordner); })) << ordner.toStdString() << " is left";
     EXPECT_FALSE(prozessLebt(server)) << "the server of the killed program runs on";
-    EXPECT_FALSE(prozessLebt(launcher)) << "the launcher of the killed program runs on";
-    EXPECT_TRUE(binnen(std::chrono::seconds(60), [&] { return !prozessLebt(server) && !prozessLebt(launcher); }));
+    EXPECT_FALSE(prozessLebt(aufseher)) << "the supervisor of the killed program runs on";
+    EXPECT_TRUE(binnen(std::chrono::seconds(60), [&] { return !prozessLebt(server) && !prozessLebt(aufseher); }));
 }
 
 } // namespace

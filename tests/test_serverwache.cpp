@@ -1,7 +1,7 @@
 // What a test program leaves and removes: the watchdog (serverwache) removes only a folder it can
 // tell as the program's own and ends only the servers in it; a program or fixture that cannot make
 // its folder stops before it starts anything; /proc is read without exceptions, and of the
-// processes that name a server root only its launcher, server and repair count as the server.
+// processes that name a server root only its supervisor, server and repair count as the server.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -103,8 +103,8 @@ TEST(ServerProzesse, AProcessThatOnlyNamesTheRootIsNoneOfTheServersAndSurvivesTh
     runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), root});
     const pid_t server = pid_t(lies(root + QStringLiteral("/server.pid")).trimmed().toLongLong());
     ASSERT_GT(server, 0);
-    const pid_t launcher = ProcOrdner(server).eltern();
-    ASSERT_GT(launcher, 1);
+    const pid_t aufseher = ProcOrdner(server).eltern();
+    ASSERT_GT(aufseher, 1);
 
     struct Fall {
         const char* name;
@@ -113,10 +113,10 @@ TEST(ServerProzesse, AProcessThatOnlyNamesTheRootIsNoneOfTheServersAndSurvivesTh
         QStringList umgebung;
         const char* bild; // the image it runs once started
     };
-    const QString skript = root + QStringLiteral("/firebird");
+    const QString skript = root + QStringLiteral("/supervise");
     const Fall faelle[] = {
-        // The launcher's own arguments: the old rule took it for the launcher.
-        {"a tail of the launcher script", QStringLiteral("tail"), {skript, QStringLiteral("-f")}, {}, "tail"},
+        // The supervisor's program in its arguments.
+        {"a tail of the supervisor program", QStringLiteral("tail"), {skript, QStringLiteral("-f")}, {}, "tail"},
         {"a tail named sh", QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec -a sh tail \"$0\" -f"), skript}, {}, "tail"},
         {"a program of the installation (FIREBIRD=ROOT/client)", QStringLiteral("sleep"), {QStringLiteral("300")},
          {QStringLiteral("FIREBIRD=") + root + QStringLiteral("/client")}, "sleep"},
@@ -134,14 +134,14 @@ TEST(ServerProzesse, AProcessThatOnlyNamesTheRootIsNoneOfTheServersAndSurvivesTh
     const std::vector<std::string> roots{QFile::encodeName(root).toStdString()};
     std::vector<pid_t> gefunden = serverProzesse(roots);
     std::sort(gefunden.begin(), gefunden.end());
-    std::vector<pid_t> erwartet{server, launcher};
+    std::vector<pid_t> erwartet{server, aufseher};
     std::sort(erwartet.begin(), erwartet.end());
     EXPECT_EQ(gefunden, erwartet);
 
     const Toetung t = serverProzesseToeten(roots, std::chrono::seconds(60));
     EXPECT_TRUE(t.alleWeg);
     EXPECT_FALSE(prozessLebt(server));
-    EXPECT_FALSE(prozessLebt(launcher));
+    EXPECT_FALSE(prozessLebt(aufseher));
     for (size_t i = 0; i < zuschauer.size(); ++i) {
         SCOPED_TRACE(faelle[i].name);
         const pid_t pid = pid_t(zuschauer[i]->processId());
@@ -228,7 +228,7 @@ TEST_F(Wache, AtTheProgramsEndEndsItsServersAndRemovesItsFolderAndNothingElse)
     const QString drinnen = echt() + QStringLiteral("/installation/firebird");
     const QString aussen = m_draussen.path() + QStringLiteral("/firebird");
 
-    // Processes with a launcher's environment: one of a root in the folder, one of a root outside.
+    // Processes with a server's environment: one of a root in the folder, one of a root outside.
     QProcess innen, fremd;
     starte(innen, QStringLiteral("sleep"), {QStringLiteral("300")}, {QStringLiteral("FIREBIRD=") + drinnen});
     starte(fremd, QStringLiteral("sleep"), {QStringLiteral("301")}, {QStringLiteral("FIREBIRD=") + aussen});
@@ -308,7 +308,7 @@ TEST(Testordner, AFixtureWhoseFolderCannotBeMadeStopsTheProgramBeforeItStartsAny
     const Fall faelle[] = {
         {"TestInstallation", [] { TestInstallation::instance(); }, "the test installation"},
         {"AndereInstallation", [] { AndereInstallation andere; }, "another installation"},
-        {"Serverstart", [] { ServerstartProbe().starten(); }, "the launcher test's installation"},
+        {"Serverstart", [] { ServerstartProbe().starten(); }, "the server test's installation"},
     };
     const auto beiseite = [] { return QDir(testOrdner()).entryList({QStringLiteral("*.weg")}, QDir::Dirs | QDir::Hidden); };
     const QStringList frueher = beiseite();

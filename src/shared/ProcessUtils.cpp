@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
+#include "Aufsicht.h"
 #include "Dialogs.h"
 
 #include <arpa/inet.h>
@@ -40,12 +39,6 @@ bool isZombie(const QString& dir)
     return close < 0 || s.mid(close + 2, 1) == "Z" || s.mid(close + 2, 1) == "X";
 }
 
-// Whether the process PID has not ended (a zombie has).
-bool laeuftNoch(pid_t pid)
-{
-    return !isZombie(QStringLiteral("/proc/%1").arg(pid));
-}
-
 // A live process's entry; nothing for a zombie or an ended process.
 std::optional<ProcEntry> readProcess(pid_t pid)
 {
@@ -58,20 +51,6 @@ std::optional<ProcEntry> readProcess(pid_t pid)
     if (c.open(QIODevice::ReadOnly))
         pe.comm = QString::fromUtf8(c.readAll()).trimmed();
     return pe;
-}
-
-// Whether the process runs with FIREBIRD naming the server root: the launcher gives its server that
-// environment, and a pid file left by a crash may name another installation's server since.
-bool serverDerWurzel(pid_t pid, const QDir& root)
-{
-    QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QString eigene = QFileInfo(root.absolutePath()).canonicalFilePath();
-    for (const QByteArray& eintrag : f.readAll().split('\0'))
-        if (eintrag.startsWith("FIREBIRD="))
-            return !eigene.isEmpty() && QFileInfo(QFile::decodeName(eintrag.mid(9))).canonicalFilePath() == eigene;
-    return false;
 }
 
 template <class F>
@@ -178,96 +157,15 @@ int KillTask(const QString& ExeFileName)
     return result;
 }
 
-namespace {
-
-bool portBelegt(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool belegt = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return belegt;
-}
-
-// The port of a server root's firebird.conf; 0 when there is none.
-int serverPort(const QDir& root)
-{
-    QFile conf(root.filePath(QStringLiteral("firebird.conf")));
-    if (!conf.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& zeile : conf.readAll().split('\n')) {
-        const QByteArray z = zeile.trimmed();
-        if (!z.startsWith("RemoteServicePort"))
-            continue;
-        const qsizetype gleich = z.indexOf('=');
-        bool ok = false;
-        const int port = gleich < 0 ? 0 : z.mid(gleich + 1).trimmed().toInt(&ok);
-        return ok && port > 0 && port < 65536 ? port : 0;
-    }
-    return 0;
-}
-
-// Whether a launcher of the root, or the server it waits for, holds server.lock. Probing takes the
-// lock for an instant; a launcher starting just then waits for it.
-bool launcherAktiv(const QDir& root)
-{
-    const QByteArray pfad = QFile::encodeName(root.filePath(QStringLiteral("server.lock")));
-    const int fd = ::open(pfad.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // Shared: only a launcher's lock stops it, not another program probing at the same moment.
-    const bool gehalten = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd); // releases a lock taken here
-    return gehalten;
-}
-
-} // namespace
-
 bool DatenbankServerLaeuft(const QString& serverOrdner)
 {
-    const QDir root(serverOrdner);
-    if (launcherAktiv(root))
-        return true;
-    QFile pidDatei(root.filePath(QStringLiteral("server.pid")));
-    if (pidDatei.open(QIODevice::ReadOnly)) {
-        bool ok = false;
-        const pid_t pid = pid_t(pidDatei.readAll().trimmed().toInt(&ok));
-        if (ok && pid > 0) {
-            // The id of an ended server may since belong to another program, or another installation's server.
-            const std::optional<ProcEntry> pe = readProcess(pid);
-            if (pe && Matcher(QStringLiteral("firebird"))(*pe) && serverDerWurzel(pid, root))
-                return true;
-        }
-    }
-    // Started otherwise, or before the pid file existed: whoever holds the port, a second server
-    // could not listen there.
-    const int port = serverPort(root);
-    return port > 0 && portBelegt(port);
+    return aufsicht::laeuft(QFile::encodeName(serverOrdner).toStdString());
 }
 
 void DatenbankServerStarten(const QString& serverOrdner)
 {
-    const QDir root(serverOrdner);
-    QElapsedTimer uhr;
-    uhr.start();
-    qint64 launcher = 0;
-    if (!DatenbankServerLaeuft(serverOrdner)) {
-        launcher = ExecuteFile(root.filePath(QStringLiteral("firebird")), QString(), QString(), false);
-        QThread::msleep(2000);
-    }
-    // A launcher of this start, or of the other program started just before, may still repair; on a
-    // busy machine the one started here may not even hold its lock yet.
-    const auto amWerk = [&] { return launcherAktiv(root) || (launcher > 0 && laeuftNoch(pid_t(launcher))); };
-    const int port = serverPort(root);
-    if (port == 0 || portBelegt(port) || !amWerk())
-        return;
-    // Still repairing or starting: the hourglass until the server answers or the launcher gives up.
-    const Sanduhr sanduhr;
-    while (uhr.elapsed() < kDatenbankServerStartMs && !portBelegt(port) && amWerk())
-        QThread::msleep(50);
+    // A server that never comes up is left to the first connection to report.
+    std::optional<Sanduhr> sanduhr;
+    aufsicht::starten(QFile::encodeName(serverOrdner).toStdString(),
+                      aufsicht::Uhr::now() + std::chrono::milliseconds(kDatenbankServerStartMs), [&] { sanduhr.emplace(); });
 }

@@ -28,19 +28,17 @@ bool processExists(const QString& exeFileName);
 // succeeded, 0 when none matched.
 int KillTask(const QString& ExeFileName);
 
-// True when the database server of the given server root runs or is being started: its launcher
-// (repairing after a crash, or waiting for the server it started) holds server.lock, the process
-// named in its server.pid is a live firebird, or its port (RemoteServicePort of its firebird.conf)
-// on 127.0.0.1 is taken. Servers of other roots, such as the system's own service, do not count.
+// True when the database server of the given server root runs or is being started: its supervisor
+// (repairing after a crash, starting or serving) holds the root's lock. Servers of other roots, such
+// as the system's own service, do not count.
 bool DatenbankServerLaeuft(const QString& serverOrdner);
 
-// The longest the start waits for a server whose launcher still repairs or starts it.
+// The longest the start waits for a server whose supervisor still repairs or starts it.
 constexpr int kDatenbankServerStartMs = 120000;
 
-// The start of both programs: unless the root's server runs, starts its launcher (the root's
-// "firebird") and pauses 2000 ms; while a launcher, this one or one another program started just
-// before, is still at work then (a repair after a crash takes long on a large database or a slow
-// disk; on a busy machine this one may not even hold its lock yet), waits under the hourglass until
-// the server accepts, at most kDatenbankServerStartMs. A server that never comes up is left to the
-// first connection to report.
+// The start of both programs: unless the root's server runs, starts its supervisor (the root's
+// "supervise"), and waits until the server accepts, at most kDatenbankServerStartMs in all, under
+// the hourglass once that takes longer than two seconds (a repair after a crash takes long on a
+// large database or a slow disk). A server that never comes up is left to the first connection to
+// report.
 void DatenbankServerStarten(const QString& serverOrdner);

@@ -9,19 +9,9 @@
 
 namespace {
 
-std::string dateiname(const std::string& pfad) { return pfad.substr(pfad.rfind('/') + 1); }
-
-bool istShell(const std::string& name) { return name == "sh" || name == "dash" || name == "bash"; }
-
+// The supervisor is started with the environment it gives its server and its repair.
 bool gehoertZurWurzel(const ProcOrdner& p, const std::vector<std::string>& roots)
 {
-    // The launcher exports FIREBIRD only for what it starts: itself it is known by its script, run
-    // by a shell (by name and by image: `exec -a sh` does not make a shell).
-    const auto argv = p.eintraege("cmdline");
-    if (argv.size() >= 2 && istShell(dateiname(argv[0])) && istShell(dateiname(p.verweis("exe"))))
-        for (const auto& r : roots)
-            if (argv[1] == r + "/firebird")
-                return true;
     const auto env = p.eintraege("environ");
     for (const auto& r : roots)
         if (std::find(env.begin(), env.end(), "FIREBIRD=" + r) != env.end())

@@ -9,11 +9,10 @@
 #include "Prozesse.h"
 
 // The living processes of the server started from ROOT (one root, in each spelling the scripts may
-// have used): its launcher (a shell running ROOT/firebird) and every process with the launcher's
-// environment (FIREBIRD=ROOT): the server, a repair, the launcher's short waits. A process that
-// merely names the root in its arguments (an editor, a tail of its log) is none of them; nor is a
-// program of the installation, whose FIREBIRD is ROOT/client. The pid file is not asked: a start or
-// stop cut off may leave it naming the launcher or nobody, and it goes with the folder.
+// have used): every process with the environment a start gives the root's supervisor, which passes
+// it on (FIREBIRD=ROOT): the supervisor, its server and a repair. A process that merely names the
+// root in its arguments (an editor, a tail of its log) is none of them; nor is a program of the
+// installation, whose FIREBIRD is ROOT/client. The pid file is not asked: it goes with the folder.
 std::vector<pid_t> serverProzesse(const std::vector<std::string>& rootSchreibweisen);
 
 // Kills them (SIGKILL, again while new ones turn up) and waits until none lives, at most `grenze`.

@@ -1,6 +1,6 @@
 #pragma once
 // An installation folder of the test's own with its database server started by the real
-// scripts/fbserver.sh, for the tests of the server's launcher (its repair after a crash, its
+// scripts/fbserver.sh, for the tests of the server's supervisor (its repair after a crash, its
 // starts and stops). A slow repair is a gfix first on PATH that takes its time (LangsameReparatur).
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -69,7 +69,7 @@ class Serverstart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ordnerPruefen(m_dir, "the launcher test's installation");
+        ordnerPruefen(m_dir, "the server test's installation");
         QDir().mkpath(inst());
         m_passwort = QString::number(QRandomGenerator::global()->generate64(), 36);
         m_port = freeLoopbackPort();
@@ -100,6 +100,9 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("bash"), QStringList{QStringLiteral(QUENDAL_SOURCE_DIR "/scripts/fbserver.sh")} + args);
     }
+
+    // The root's supervisor run directly, as a start runs it (its answer it does not get).
+    void aufseherStarten(QProcess& p) const { p.start(root() + QStringLiteral("/supervise"), {QStringLiteral("run"), root()}); }
 
     // From here on every repair takes `sekunden` longer and is noted.
     void langsameReparatur(int sekunden)

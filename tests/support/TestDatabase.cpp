@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "Aufsicht.h"
+
 #include "Serverende.h"
 #include "Testordner.h"
 
@@ -372,19 +374,14 @@ void TestInstallation::killServer() const
     if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
         throw std::runtime_error("cannot kill the server");
     // Gone once it is a zombie or reaped: its port is free again.
-    for (int i = 0; i < 200 && prozessLebt(pid); ++i)
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (prozessLebt(pid) && std::chrono::steady_clock::now() < ende)
         QThread::msleep(25);
-    // Its launcher leaves with it and frees the root's lock: a start after this is a new start.
-    const QByteArray sperre = QFile::encodeName(folder() + QStringLiteral("firebird/server.lock"));
-    for (int i = 0; i < 200; ++i) {
-        const int fd = ::open(sperre.constData(), O_RDONLY | O_CLOEXEC);
-        const bool frei = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (frei)
-            break;
+    // Its supervisor leaves with it and frees the root's lock: a start after this is a new start.
+    const std::string root = QFile::encodeName(folder() + QStringLiteral("firebird")).toStdString();
+    const auto schluss = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (aufsicht::halter(root) != 0 && std::chrono::steady_clock::now() < schluss)
         QThread::msleep(25);
-    }
 }
 
 void TestInstallation::startServer() const
