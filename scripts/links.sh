@@ -22,12 +22,13 @@ with_other_links() {
 }
 
 # The files of the server root ROOT that have another name: a copy of the folder made with cp -al
-# shares them all with the original (lock, pid file, log, configuration, security database), and
-# its server would be taken for the other's.
+# shares them all with the original (configuration, security database, pid file, log), and its
+# server would be taken for the other's. The supervisor's own list, the one its starts refuse by.
 root_shared_files() {
-  local files=()
-  mapfile -d '' -t files < <(find "$1" -path "$1/tmp" -prune -o -type f -links +1 -print0 2>/dev/null)
-  with_other_links "$1" "${files[@]}"
+  local prog
+  prog="$(dirname -- "${BASH_SOURCE[0]}")/../build/src/supervise/supervise"
+  [ -x "$prog" ] || { echo "$prog is missing: build first (bash scripts/build.sh)" >&2; return 1; }
+  [ ! -d "$1" ] || "$prog" shared "$1"
 }
 
 # The files of the installation whose server root is ROOT that have another name, one per line:

@@ -156,6 +156,42 @@ TEST_F(Serverstart, ACopyMadeWithCpAlStartsNoServerAndLeavesTheOriginalsAlone)
     EXPECT_EQ(serverProzesse(), 1);
 }
 
+// One file of the root with a second name is enough: every way of starting (the script, the
+// supervisor run directly, the programs' start) refuses by the same list, and the setup's check
+// names the file too. Without the second name it starts again.
+TEST_F(Serverstart, AnyFileOfTheRootWithASecondNameKeepsEveryStartFromStarting)
+{
+    skript({QStringLiteral("stop"), root()});
+    const QString anderswo = m_dir.filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(anderswo));
+    for (const char* name : {"server.out", "firebird.conf", "supervise"}) {
+        SCOPED_TRACE(name);
+        const QString datei = root() + QLatin1Char('/') + QLatin1String(name);
+        const QString zweiter = anderswo + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_EQ(::link(QFile::encodeName(datei).constData(), QFile::encodeName(zweiter).constData()), 0);
+
+        const SkriptErgebnis start = aufruf({QStringLiteral("start"), root()});
+        EXPECT_EQ(start.code, 1) << start.ausgabe.toStdString();
+        EXPECT_TRUE(start.ausgabe.contains(datei)) << start.ausgabe.toStdString();
+        QProcess aufseher;
+        aufseherStarten(aufseher);
+        ASSERT_TRUE(aufseher.waitForFinished(20000));
+        EXPECT_EQ(aufseher.exitCode(), 1);
+        DatenbankServerStarten(root());
+        EXPECT_EQ(serverProzesse(), 0);
+        EXPECT_FALSE(portOffen());
+        QProcess setupPruefung;
+        setupPruefung.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". '" QUENDAL_SOURCE_DIR "/scripts/links.sh'; shared_files \"$0\""), root()});
+        ASSERT_TRUE(setupPruefung.waitForFinished(20000));
+        EXPECT_EQ(QString::fromUtf8(setupPruefung.readAllStandardOutput()).trimmed(), datei);
+
+        ASSERT_TRUE(QFile::remove(zweiter));
+        skript({QStringLiteral("start"), root()});
+        EXPECT_EQ(serverProzesse(), 1);
+        skript({QStringLiteral("stop"), root()});
+    }
+}
+
 // Another program listens on the root's port and accepts nobody (its queue is full, so that a
 // connect hangs): the programs' check answers at once, their start gives up within its limit and
 // the script's within seconds, and no server is left. Once the port is free, the server starts
