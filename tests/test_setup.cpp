@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "Datei.h"
+#include "Prozesse.h"
 #include "TestDatabase.h"
 #include "Umgebung.h"
 
@@ -775,6 +777,28 @@ TEST_F(Einrichtung, TheResultsScriptNamesAFolderItCannotUse)
         EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("give the installation folder (for one set up elsewhere, the QUENDAL_INSTALL of its setup)")))
             << e.ausgabe.toStdString();
     }
+}
+
+// A venue renames the installation folder after a match day while its server runs on: the setup at
+// the new place ends that server, which names the earlier place, and starts it again with the new
+// place's configuration; the databases then answer.
+TEST_F(Einrichtung, AFolderMovedWhileItsServerRanIsSetUpAtItsNewPlace)
+{
+    auto [ok, ausgabe] = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << ausgabe.toStdString();
+    const pid_t alt = pid_t(lies(root() + QStringLiteral("/server.pid")).trimmed().toLongLong());
+    ASSERT_TRUE(prozessLebt(alt));
+    const QString vorher = inst();
+    m_ordner = QStringLiteral("verlegt");
+    ASSERT_TRUE(QDir().rename(vorher, inst()));
+
+    std::tie(ok, ausgabe) = einrichten(std::nullopt);
+    ASSERT_TRUE(ok) << ausgabe.toStdString();
+    EXPECT_TRUE(ausgabe.contains(QStringLiteral("Installation ready: ") + inst())) << ausgabe.toStdString();
+    EXPECT_FALSE(prozessLebt(alt)) << "the server that names the earlier place runs on";
+    EXPECT_TRUE(serverLaeuft());
+    EXPECT_EQ(frage(QStringLiteral("select count(*) as N from SOFTWAREVERSION where APPLICATION = 'quendal'")), QStringLiteral("N 1"));
+    EXPECT_EQ(quendalMangel(), QString());
 }
 
 // A copy made with cp -al shares the server's files and the settings with the original: its setup
