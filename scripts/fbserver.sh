@@ -75,13 +75,15 @@ install_supervisor() {
   prog=$(supervisor_program) || return 1
   tmp=$(mktemp "$1/supervise.XXXXXX") || { echo "no file could be made in $1" >&2; return 1; }
   if ! install -s -m 755 "$prog" "$tmp"; then rm -f "$tmp"; return 1; fi
-  if cmp -s "$tmp" "$1/supervise" && [ -x "$1/supervise" ]; then rm -f "$tmp"; return 0; fi
+  if cmp -s "$tmp" "$1/supervise" && [ -x "$1/supervise" ]; then rm -f "$tmp"; touch -c "$1/supervise"; return 0; fi
   mv -f "$tmp" "$1/supervise" || { rm -f "$tmp"; return 1; }
 }
 
-# The root's own supervisor, brought up to date from the build where there is one.
+# The root's own supervisor, brought up to date from the build where there is one (only when the
+# build is newer: a copy costs more than the command it serves).
 supervisor_of() {
-  if [ -x "$here/../build/src/supervise/supervise" ]; then install_supervisor "$1" || return 1; fi
+  local built="$here/../build/src/supervise/supervise"
+  if [ -x "$built" ] && { [ ! -x "$1/supervise" ] || [ "$built" -nt "$1/supervise" ]; }; then install_supervisor "$1" || return 1; fi
   [ -x "$1/supervise" ] || { echo "$1/supervise is missing: build first (bash scripts/build.sh), then start again" >&2; return 1; }
   printf '%s\n' "$1/supervise"
 }
