@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "Datei.h"
 #include "TestDatabase.h"
 #include "Umgebung.h"
 
@@ -489,7 +490,47 @@ TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
             EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
         }
     }
+    // Names that pass, reached through a symbolic link to a folder whose name does not: the path
+    // the server and the tools resolve is refused the same way.
+    const QString doppelpunkt = m_dir.filePath(QStringLiteral("Halle 2: Nord"));
+    ASSERT_TRUE(QDir().mkpath(doppelpunkt));
+    ASSERT_TRUE(QFile::link(doppelpunkt, m_dir.filePath(QStringLiteral("Halle-Verweis"))));
+    for (const char* name : {"Halle-Verweis", "Halle-Verweis/installation"}) {
+        m_ordner = QString::fromUtf8(name);
+        for (const char* skript : {"scripts/installation.sh", "scripts/setup.sh"}) {
+            SCOPED_TRACE(std::string(name) + " by " + skript);
+            const Umgebung ordner("QUENDAL_INSTALL", inst());
+            const Umgebung port("QUENDAL_PORT", QString::number(freeLoopbackPort()));
+            const SkriptErgebnis e = skriptAufruf(QString::fromLatin1(skript), {});
+            EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+            EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("choose a folder name without them"))) << e.ausgabe.toStdString();
+            EXPECT_EQ(QDir(doppelpunkt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char('|')).toStdString(), "");
+        }
+    }
     EXPECT_FALSE(QFileInfo::exists(gebaut)) << "the setup built before it refused the folder";
+}
+
+// A QUENDAL_PORT that is no port number as the configurations carry it (a leading zero would be
+// written as it stands, a number too large for the shell's arithmetic) is refused with one message,
+// by the setup before it builds, and by the installation script before it makes anything.
+TEST_F(Einrichtung, APortSettingThatIsNoPortIsRefusedBeforeTheBuild)
+{
+    const QString gebaut = m_dir.filePath(QStringLiteral("gebaut"));
+    const Umgebung pfad("PATH", werkzeug(QStringLiteral("cmake"), QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(gebaut)) +
+                                    QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    for (const char* wert : {"043090", "99999999999999999999", "abc", "0", "65536", "+3051", " 3051", "3051 "}) {
+        for (const char* skript : {"scripts/installation.sh", "scripts/setup.sh"}) {
+            SCOPED_TRACE(std::string("'") + wert + "' by " + skript);
+            const Umgebung ordner("QUENDAL_INSTALL", inst());
+            const Umgebung port("QUENDAL_PORT", QString::fromLatin1(wert));
+            const SkriptErgebnis e = skriptAufruf(QString::fromLatin1(skript), {});
+            EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+            EXPECT_EQ(e.ausgabe.trimmed().toStdString(),
+                      QStringLiteral("QUENDAL_PORT=%1 is no port number (1-65535, without leading zeros)").arg(QLatin1String(wert)).trimmed().toStdString());
+            EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(gebaut)) << "the setup built before it refused the port";
 }
 
 // The message for a taken port names one that the server can listen on, not just the next one: not
@@ -761,6 +802,107 @@ kill -KILL -- "-$gruppe"
     auto [ok, meldung] = einrichten(std::nullopt);
     ASSERT_TRUE(ok) << meldung.toStdString();
     EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A VELMAREXTERN.GDB that no setup of this installation made (a user's file of that name in a new
+// installation folder) is left as it is: not named for the repair, no try-out set up on it nor
+// announced, and the setup says why the try-out is missing. Moved away, the next setup makes the
+// try-out.
+TEST_F(Einrichtung, AForeignFileNamedLikeTheTryOutDatabaseIsLeftAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(inst()));
+    const QString fremd = inst() + QStringLiteral("/VELMAREXTERN.GDB");
+    {
+        QFile f(fremd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vom Benutzer\n");
+    }
+    auto [ok, meldung] = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(fremd + QStringLiteral(" was not made by a setup of this installation"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Installation ready: %1, without a central database").arg(inst()))) << meldung.toStdString();
+    EXPECT_FALSE(meldung.contains(QStringLiteral("Zentrale Probe-Datenbank"))) << meldung.toStdString();
+    EXPECT_EQ(lies(fremd), QByteArray("vom Benutzer\n"));
+    EXPECT_FALSE(lies(root() + QStringLiteral("/databases")).split('\n').contains("VELMAREXTERN.GDB")) << "named for the repair";
+    EXPECT_EQ(QSettings(inst() + QStringLiteral("/quendal.ini"), QSettings::IniFormat).value(QStringLiteral("Zentral/Host")).toString(), QString());
+
+    ASSERT_TRUE(QFile::rename(fremd, m_dir.filePath(QStringLiteral("weggeraeumt.GDB"))));
+    std::tie(ok, meldung) = einrichten(std::nullopt);
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Zentrale Probe-Datenbank: %1, Code PROBE-2026").arg(fremd))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Installation ready: %1\n").arg(inst()))) << meldung.toStdString();
+    EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// An installation moved (mv) or copied (cp -a) and set up at its new place uses its own try-out
+// database: [Zentral] named the old folder's, which the moved one cannot reach and the copy would
+// reach through its own server, locking the original out. A real central server's entry stays.
+TEST_F(Einrichtung, AMovedOrCopiedInstallationUsesItsOwnTryOutDatabase)
+{
+    auto [ok, meldung] = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
+    const QString alt = inst();
+    m_ordner = QStringLiteral("verschoben");
+    ASSERT_TRUE(QDir().rename(alt, inst()));
+    std::tie(ok, meldung) = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("[Zentral] named the try-out database of %1").arg(alt))) << meldung.toStdString();
+    EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+    const QString verschoben = inst();
+
+    m_ordner = QStringLiteral("Kopie");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), verschoben, inst()}), 0);
+    std::tie(ok, meldung) = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+    // Both servers run; each installation reaches its own try-out database.
+    for (const QString& ordner : {verschoben, inst()}) {
+        SCOPED_TRACE(ordner.toStdString());
+        const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/central.sh"), {QStringLiteral("ergebnis"), ordner});
+        EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("nothing uploaded under the code PROBE-2026"))) << e.ausgabe.toStdString();
+    }
+
+    // Entries of a real central server, or of this machine's server under another account: left alone.
+    const QString passwort = QSettings(inst() + QStringLiteral("/quendal.ini"), QSettings::IniFormat).value(QStringLiteral("Datenbank/Passwort")).toString();
+    const struct {
+        const char* host;
+        QString pfad;
+        const char* benutzer;
+        QString passwort;
+    } zentral[] = {
+        {"zentrale.example", QStringLiteral("/daten/VELMAREXTERN.GDB"), "SYSDBA", passwort},
+        {"127.0.0.1", verschoben + QStringLiteral("/VELMAREXTERN.GDB"), "STAFFEL", QStringLiteral("anders")},
+        {"127.0.0.1/3050", verschoben + QStringLiteral("/VELMAREXTERN.GDB"), "SYSDBA", passwort},
+    };
+    for (const auto& z : zentral) {
+        SCOPED_TRACE(z.host);
+        const QString ini = inst() + QStringLiteral("/quendal.ini");
+        // The keys of [Zentral] replaced as an operator edits them, the rest of the file as it is.
+        QByteArrayList zeilen = lies(ini).split('\n');
+        QByteArray abschnitt;
+        for (QByteArray& zeile : zeilen) {
+            if (zeile.startsWith('['))
+                abschnitt = zeile;
+            else if (abschnitt == "[Zentral]")
+                for (const auto& [schluessel, wert] : {std::pair<QByteArray, QString>{"Host=", QString::fromLatin1(z.host)},
+                                                       {"Pfad=", z.pfad},
+                                                       {"Benutzer=", QString::fromLatin1(z.benutzer)},
+                                                       {"Passwort=", z.passwort}})
+                    if (zeile.startsWith(schluessel))
+                        zeile = schluessel + wert.toUtf8();
+        }
+        const QByteArray vorher = zeilen.join('\n');
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(vorher) == vorher.size());
+        }
+        ASSERT_TRUE(vorher.contains("Host=" + QByteArray(z.host) + "\n")) << vorher.toStdString();
+        std::tie(ok, meldung) = einrichten(std::nullopt);
+        ASSERT_TRUE(ok) << meldung.toStdString();
+        EXPECT_EQ(lies(ini).toStdString(), vorher.toStdString());
+    }
 }
 
 // The script that shows the stored results takes the installation folder: given a folder that is
