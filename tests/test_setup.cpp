@@ -646,11 +646,35 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
     const QString anderer = m_dir.filePath(QStringLiteral("anderer Ordner"));
     ASSERT_TRUE(QDir().mkpath(anderer));
     ASSERT_TRUE(schreibe(anderer + QStringLiteral("/quendal.Ab3dE9")));
-    for (const bool andererBenutzer : {false, true}) {
-        SCOPED_TRACE(andererBenutzer ? "a folder of another user" : "a symbolic link to another folder");
-        if (!andererBenutzer) {
+    // A mount point there (another file system, or another folder of this one bound there) holds
+    // what is mounted: emptied, it would lose that; renamed out of, no rename would be one step.
+    struct Einhaengung {
+        QString ort;
+        bool ok = false;
+        ~Einhaengung()
+        {
+            if (ok)
+                QProcess::execute(QStringLiteral("umount"), {ort});
+        }
+    };
+    const auto einhaengen = [&](Einhaengung& e, const QStringList& wie) {
+        e.ort = setupOrdner;
+        e.ok = QDir().mkpath(setupOrdner) && QProcess::execute(QStringLiteral("mount"), wie + QStringList{setupOrdner}) == 0;
+        return e.ok;
+    };
+    enum class Art { Verweis, AndererBenutzer, AnderesDateisystem, Gebunden };
+    const std::pair<Art, const char*> arten[] = {
+        {Art::Verweis, "a symbolic link to another folder"},
+        {Art::AndererBenutzer, "a folder of another user"},
+        {Art::AnderesDateisystem, "a mount point of another file system"},
+        {Art::Gebunden, "another folder of this file system bound there"},
+    };
+    for (const auto& [art, fall] : arten) {
+        SCOPED_TRACE(fall);
+        Einhaengung einhaengung;
+        if (art == Art::Verweis) {
             ASSERT_TRUE(QFile::link(anderer, setupOrdner));
-        } else {
+        } else if (art == Art::AndererBenutzer) {
             // Only root can give a folder away.
             ASSERT_TRUE(QDir().mkpath(setupOrdner));
             ASSERT_TRUE(schreibe(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
@@ -658,13 +682,30 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
                 ASSERT_TRUE(QDir(setupOrdner).removeRecursively());
                 continue;
             }
+        } else if (art == Art::AnderesDateisystem) {
+            if (!einhaengen(einhaengung, {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs")})) {
+                ASSERT_TRUE(QDir().rmdir(setupOrdner));
+                continue; // nothing can be mounted here
+            }
+            ASSERT_TRUE(schreibe(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
+        } else if (!einhaengen(einhaengung, {QStringLiteral("--bind"), anderer})) {
+            ASSERT_TRUE(QDir().rmdir(setupOrdner));
+            continue;
         }
         const auto [ok, meldung] = einrichten(freeLoopbackPort());
         EXPECT_FALSE(ok);
         EXPECT_TRUE(meldung.contains(setupOrdner + QStringLiteral(" is not the setup's own folder"))) << meldung.toStdString();
         EXPECT_TRUE(QFile::exists(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
         EXPECT_FALSE(QFile::exists(inst() + QStringLiteral("/quendal.ini"))) << "written before the refusal";
-        ASSERT_TRUE(andererBenutzer ? QDir(setupOrdner).removeRecursively() : QFile::remove(setupOrdner));
+        if (art == Art::Verweis) {
+            ASSERT_TRUE(QFile::remove(setupOrdner));
+        } else if (art == Art::AndererBenutzer) {
+            ASSERT_TRUE(QDir(setupOrdner).removeRecursively());
+        } else {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("umount"), {setupOrdner}), 0);
+            einhaengung.ok = false;
+            ASSERT_TRUE(QDir(setupOrdner).removeRecursively());
+        }
     }
     EXPECT_TRUE(QFile::exists(anderer + QStringLiteral("/quendal.Ab3dE9")));
 
@@ -731,7 +772,7 @@ TEST_F(Einrichtung, ASetupCutOffWhileMakingADatabaseIsCompletedByTheNext)
     ASSERT_FALSE(echt.isEmpty());
     const QString bin = werkzeug(QStringLiteral("isql-fb"), QStringLiteral(R"SH(#!/bin/bash
 echt='%1'
-skript=$(mktemp) || exit 1
+skript=$(mktemp "${0%/*}/skript.XXXXXX") || exit 1
 args=("$@") datei=
 for ((i = 0; i < $#; i++)); do [ "${args[i]}" = -i ] && datei=${args[i + 1]}; done
 if [ -n "$datei" ]; then cat -- "$datei" > "$skript"; else cat > "$skript"; fi
@@ -767,13 +808,19 @@ kill -KILL -- "-$gruppe"
         QProcess setup;
         // A process group of its own, which the cut-off kills.
         setup.setChildProcessModifier([] { ::setsid(); });
+        // The temporary location of the setup's own: the cut-off leaves none of its work files there,
+        // where no later setup would find them.
+        const QString temporaer = m_dir.filePath(QStringLiteral("temporaer-%1").arg(nr));
+        ASSERT_TRUE(QDir().mkpath(temporaer));
         setupStarten(setup, {{QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH")},
                              {QStringLiteral("ABBRUCH_BEI"), QString::fromUtf8(fall.bei)},
-                             {QStringLiteral("ABBRUCH_NACH"), QString::fromUtf8(fall.nach)}});
+                             {QStringLiteral("ABBRUCH_NACH"), QString::fromUtf8(fall.nach)},
+                             {QStringLiteral("TMPDIR"), temporaer}});
         ASSERT_TRUE(setup.waitForFinished(240000)) << "the setup did not end";
         const QString ausgabe = QString::fromUtf8(setup.readAll());
         ASSERT_EQ(setup.exitStatus(), QProcess::CrashExit) << "not cut off:\n" << ausgabe.toStdString();
         EXPECT_FALSE(ausgabe.contains(QStringLiteral("Installation ready"))) << ausgabe.toStdString();
+        EXPECT_EQ(QDir(temporaer).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "");
 
         // A database under its name is whole; what the operator writes into quendal.gdb stays.
         const bool gdb = QFile::exists(inst() + QStringLiteral("/quendal.gdb"));
@@ -789,6 +836,7 @@ kill -KILL -- "-$gruppe"
         ASSERT_TRUE(ok) << meldung.toStdString();
         EXPECT_TRUE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
         EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_FALSE(QFileInfo::exists(inst() + QStringLiteral("/.quendal-setup"))) << "what the cut-off left there stays";
         if (gdb) {
             EXPECT_EQ(frage(QStringLiteral("select GEDREHT1 as G from OPTIONEN")).toStdString(), "G 7");
         }
@@ -906,7 +954,8 @@ TEST_F(Einrichtung, AMovedOrCopiedInstallationUsesItsOwnTryOutDatabase)
 }
 
 // The script that shows the stored results takes the installation folder: given a folder that is
-// not there, or one without quendal.ini, it names it and says what to give.
+// not there, or one without quendal.ini, it names it and says what to give; a name with a line break
+// at its end is not taken for the folder without it. Run alone, the script shows its usage.
 TEST_F(Einrichtung, TheResultsScriptNamesAFolderItCannotUse)
 {
     for (const QString& ordner : {inst(), m_dir.path()}) {
@@ -916,6 +965,48 @@ TEST_F(Einrichtung, TheResultsScriptNamesAFolderItCannotUse)
         EXPECT_TRUE(e.ausgabe.contains(ordner)) << e.ausgabe.toStdString();
         EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("give the installation folder (for one set up elsewhere, the QUENDAL_INSTALL of its setup)")))
             << e.ausgabe.toStdString();
+    }
+    ASSERT_TRUE(QDir().mkpath(inst()));
+    {
+        QFile ini(inst() + QStringLiteral("/quendal.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Zentral]\nHost=\n");
+    }
+    SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/central.sh"), {QStringLiteral("ergebnis"), inst() + QStringLiteral("\n")});
+    EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
+    EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("holds a line break or another control character"))) << e.ausgabe.toStdString();
+
+    e = skriptAufruf(QStringLiteral("scripts/central.sh"), {});
+    EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+    EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("central.sh ergebnis INST [CODE]"))) << e.ausgabe.toStdString();
+    EXPECT_FALSE(e.ausgabe.contains(QStringLiteral("ISC_PASSWORD must hold"))) << e.ausgabe.toStdString();
+}
+
+// The settings are written beside the file in the setup's folder and renamed: outside a setup that
+// folder is made for the write and goes again; a setup's folder there stays.
+TEST_F(Einrichtung, SettingsWrittenOutsideASetupLeaveNoSetupFolder)
+{
+    for (const bool imSetup : {false, true}) {
+        SCOPED_TRACE(imSetup ? "within a setup" : "outside a setup");
+        m_ordner = imSetup ? QStringLiteral("im-setup") : QStringLiteral("ohne-setup");
+        ASSERT_TRUE(QDir().mkpath(inst()));
+        if (imSetup) {
+            ASSERT_TRUE(QDir().mkpath(inst() + QStringLiteral("/.quendal-setup")));
+        }
+        {
+            QFile ini(inst() + QStringLiteral("/quendal.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[Zentral]\nHost=\n");
+        }
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". '" QUENDAL_SOURCE_DIR "/scripts/folder.sh'; . '" QUENDAL_SOURCE_DIR
+                                                                             "/scripts/setupfolder.sh'; ini_set \"$1/quendal.ini\" Zentral Host 127.0.0.1"),
+                                         QStringLiteral("bash"), inst()});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        EXPECT_EQ(lies(inst() + QStringLiteral("/quendal.ini")), QByteArray("[Zentral]\nHost=127.0.0.1\n"));
+        EXPECT_EQ(QFileInfo::exists(inst() + QStringLiteral("/.quendal-setup")), imSetup);
     }
 }
 
