@@ -2,7 +2,8 @@
 # The competition exchange of an installation: ships the schema of the competition file and, for
 # a try-out without a central server, creates the central database VELMAREXTERN.GDB on the
 # installation's own server with one sample competition under an access code, and points
-# quendal.ini's [Zentral] at it (only while [Zentral] names no server).
+# quendal.ini's [Zentral] at it (only while [Zentral] names no server, or names the try-out
+# database of the folder the installation was moved or copied from).
 #   central.sh install INST ROOT        schema, try-out database, settings
 #   central.sh createdb ROOT DBFILE     an empty central database (tables of db/central.sql)
 #   central.sh offer ROOT DBFILE CODE NAME FILE   offers FILE under CODE (ART 'Spieltag')

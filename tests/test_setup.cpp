@@ -7,7 +7,9 @@
 // carry is refused before the build; an init that fails leaves nothing that breaks the next setup,
 // and no server; a taken port's message names a free one; what a setup cut off left in its own
 // folder is removed by the next, and a setup cut off while it makes a database is completed by the
-// next; a copy made with cp -al is refused; the results script names a folder it cannot use.
+// next; a copy made with cp -al is refused; the results script names a folder it cannot use. A port
+// setting that is no port is refused before the build; a file named like the try-out database that
+// no setup made is left alone, and an installation moved or copied uses its own try-out database.
 // The real script runs on an installation folder of the test's own; every server it starts ends
 // with the test.
 #include <QDeadlineTimer>
