@@ -24,6 +24,18 @@
 
 namespace {
 
+// Who logs in as SYSDBA with PASSWORT at the server of a further root WURZEL (started for it and
+// stopped again), as isql answers from its security database.
+QString anmeldung(const QString& wurzel, const QString& passwort)
+{
+    const WeitererServer server(wurzel);
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), wurzel}, {}, passwort);
+    const QString antwort = isqlListe(wurzel + QStringLiteral("/client"), passwort, wurzel + QStringLiteral("/security3.fdb"),
+                                      QStringLiteral("select current_user from rdb$database"));
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), wurzel}, {}, passwort);
+    return antwort;
+}
+
 TEST_F(Serverstart, TheRepairAfterACrashChecksOnlyTheInstallationsOwnDatabases)
 {
     // The try-out central database the setup made and named; another program's database and a
@@ -440,13 +452,7 @@ TEST_F(Serverstart, InitsOfOneNewRootAtOnceLeaveItWhole)
         EXPECT_EQ(QDir(wurzel + QStringLiteral("/tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
     // The root of the last round serves with the password.
-    const QString wurzel = m_dir.filePath(QStringLiteral("gleichzeitig-4/firebird"));
-    const WeitererServer server(wurzel);
-    skript({QStringLiteral("start"), wurzel});
-    EXPECT_TRUE(isqlListe(wurzel + QStringLiteral("/client"), m_passwort, wurzel + QStringLiteral("/security3.fdb"),
-                          QStringLiteral("select current_user from rdb$database"))
-                    .contains(QStringLiteral("USER SYSDBA")));
-    skript({QStringLiteral("stop"), wurzel});
+    EXPECT_TRUE(anmeldung(m_dir.filePath(QStringLiteral("gleichzeitig-4/firebird")), m_passwort).contains(QStringLiteral("USER SYSDBA")));
 }
 
 // Every command takes its arguments as given: one with a line break (at its end, where $(...) would
@@ -514,12 +520,7 @@ TEST_F(Serverstart, AnInitCutOffIsMadeWholeByTheNext)
         const SkriptErgebnis init = aufruf({QStringLiteral("init"), wurzel, port});
         ASSERT_EQ(init.code, 0) << init.ausgabe.toStdString();
         EXPECT_EQ(QDir(wurzel + QStringLiteral("/tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        const WeitererServer server(wurzel);
-        skript({QStringLiteral("start"), wurzel});
-        EXPECT_TRUE(isqlListe(wurzel + QStringLiteral("/client"), m_passwort, wurzel + QStringLiteral("/security3.fdb"),
-                              QStringLiteral("select current_user from rdb$database"))
-                        .contains(QStringLiteral("USER SYSDBA")));
-        skript({QStringLiteral("stop"), wurzel});
+        EXPECT_TRUE(anmeldung(wurzel, m_passwort).contains(QStringLiteral("USER SYSDBA")));
     }
 }
 

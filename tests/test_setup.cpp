@@ -471,17 +471,23 @@ TEST_F(Einrichtung, AFolderNamedWithAQuoteIsSetUpAndItsDatabasesWork)
 
 // Characters that the server's configuration ('#' starts a comment, "$(" a macro) or quendal.ini (a
 // list, a comment, an escape or a quoted text) would read otherwise, and a ':' that Firebird reads as
-// the end of a server's name, are refused before anything is made: by the installation script, and
-// by the setup before it builds.
+// the end of a server's name, are refused before anything is made (also in the path a symbolic link
+// leads to): by the installation script, and by the setup before it builds.
 TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
 {
     // The build runs cmake: here that leaves a mark instead.
     const QString gebaut = m_dir.filePath(QStringLiteral("gebaut"));
     const Umgebung pfad("PATH", werkzeug(QStringLiteral("cmake"), QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(gebaut)) +
                                     QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    // Besides, names that pass, reached through a symbolic link to a folder whose name does not: the
+    // path the server and the tools resolve is refused the same way, and nothing is made there.
+    const QString ziel = m_dir.filePath(QStringLiteral("Ziel: Halle"));
+    ASSERT_TRUE(QDir().mkpath(ziel));
+    ASSERT_TRUE(QFile::link(ziel, m_dir.filePath(QStringLiteral("Halle-Verweis"))));
     for (const char* name : {"Halle #2", "Halle \"Nord\"", "Halle 2, Nord", "Halle 2; Nord", "Halle\\2", "Halle\t2", "Halle 2: Nord",
-                             "$(root)", "x$(y", "x$(y)z", "a$HOME$(id)b"}) {
+                             "$(root)", "x$(y", "x$(y)z", "a$HOME$(id)b", "Halle-Verweis", "Halle-Verweis/installation"}) {
         m_ordner = QString::fromUtf8(name);
+        const bool verweis = m_ordner.startsWith(QStringLiteral("Halle-Verweis"));
         for (const char* skript : {"scripts/installation.sh", "scripts/setup.sh"}) {
             SCOPED_TRACE(std::string(name) + " by " + skript);
             const Umgebung ordner("QUENDAL_INSTALL", inst());
@@ -489,24 +495,11 @@ TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
             const SkriptErgebnis e = skriptAufruf(QString::fromLatin1(skript), {});
             EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
             EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("choose a folder name without them"))) << e.ausgabe.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
-        }
-    }
-    // Names that pass, reached through a symbolic link to a folder whose name does not: the path
-    // the server and the tools resolve is refused the same way.
-    const QString doppelpunkt = m_dir.filePath(QStringLiteral("Halle 2: Nord"));
-    ASSERT_TRUE(QDir().mkpath(doppelpunkt));
-    ASSERT_TRUE(QFile::link(doppelpunkt, m_dir.filePath(QStringLiteral("Halle-Verweis"))));
-    for (const char* name : {"Halle-Verweis", "Halle-Verweis/installation"}) {
-        m_ordner = QString::fromUtf8(name);
-        for (const char* skript : {"scripts/installation.sh", "scripts/setup.sh"}) {
-            SCOPED_TRACE(std::string(name) + " by " + skript);
-            const Umgebung ordner("QUENDAL_INSTALL", inst());
-            const Umgebung port("QUENDAL_PORT", QString::number(freeLoopbackPort()));
-            const SkriptErgebnis e = skriptAufruf(QString::fromLatin1(skript), {});
-            EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
-            EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("choose a folder name without them"))) << e.ausgabe.toStdString();
-            EXPECT_EQ(QDir(doppelpunkt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char('|')).toStdString(), "");
+            if (verweis) {
+                EXPECT_EQ(QDir(ziel).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char('|')).toStdString(), "");
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+            }
         }
     }
     EXPECT_FALSE(QFileInfo::exists(gebaut)) << "the setup built before it refused the folder";
