@@ -377,7 +377,7 @@ init_make_folders() {
 cmd=${1:-}; shift || true
 # Every argument is taken as given, so one with a line break or another control character is refused.
 for arg; do
-  plain_name "$arg" 2>/dev/null || { echo "${cmd:-fbserver.sh}: $(plain_name "$arg" 2>&1)" >&2; exit 2; }
+  why=$(plain_name "$arg" 2>&1) || { echo "${cmd:-fbserver.sh}: $why" >&2; exit 2; }
 done
 case "$cmd" in
 start|stop|running)
@@ -433,18 +433,19 @@ init)
   }
   trap init_failed EXIT
   # One init of a root at a time: the root (made here, or there already) is locked. One that was
-  # taken back while this init waited is made anew. The wait goes by the clock.
-  clock; end=$((now + 30000))
+  # taken back while this init waited is made anew. The wait goes by the clock since boot, 5 minutes
+  # at the most.
+  read -r up rest </proc/uptime; end=$((${up%.*} + 300))
   while :; do
     init_make_folders "$root"
     exec {held}<"$root"
-    clock
-    flock -w $(((end - now) / 100 + 1)) "$held" || { echo "init: another init of $root did not end within 5 minutes" >&2; exit 1; }
+    read -r up rest </proc/uptime
+    if ((${up%.*} >= end)) || ! flock -w $((end - ${up%.*})) "$held"; then
+      echo "init: another init of $root did not end within 5 minutes" >&2; exit 1
+    fi
     [ "$root" -ef "/dev/fd/$held" ] && break
     exec {held}<&-
     held=
-    clock
-    ((now < end)) || { echo "init: $root was taken away again and again for 5 minutes" >&2; exit 1; }
   done
   # Another init may have made the root whole meanwhile; it is taken as such.
   [ -e "$root/firebird.conf" ] || made_conf=1
