@@ -67,13 +67,12 @@ if ! flock -n 8; then
   flock 8
 fi
 # What a setup that was cut off left in the setup's own folder (programs, settings, databases not
-# yet in place) goes; nothing else of the folder is touched. Emptied, the folder goes at the end.
+# yet in place, and the work files of the steps that make and upgrade the databases, which get the
+# folder as TMPDIR: the server, which lives on after the setup, does not) goes; nothing else of the
+# folder is touched. Emptied, the folder goes at the end.
 sdir=$(setup_folder "$inst") || exit 1
 clear_setup_folder "$inst" || exit 1
 trap 'rmdir -- "$sdir" 2>/dev/null || true' EXIT
-# The work files of the tools that make and upgrade the databases (the schema's SQL, isql's log) go
-# there too, where the next setup clears them should this one be cut off: given as TMPDIR to those
-# steps only, not to the server, which lives on after the setup.
 
 # A step that fails after the programs are in place (a full disk, say) is named, with what to do;
 # the program step and the refusals say their own.

@@ -27,7 +27,7 @@ setup_folder() {
   case $1 in /?*) ;; *) echo "setup_folder: $1 is no absolute folder" >&2; return 1 ;; esac
   if [ ! -e "$d" ] && [ ! -L "$d" ]; then mkdir -m 700 -- "$d" || return 1; fi
   if [ -L "$d" ] || [ ! -d "$d" ] || [ ! -O "$d" ] || [ "$(readlink -f -- "$d")" != "$(readlink -f -- "$1")/.quendal-setup" ] ||
-    mountpoint -q -- "$d" || [ "$(stat -c %d -- "$d")" != "$(stat -c %d -- "$1")" ]; then
+    mountpoint -q -- "$d" || [ "$(stat -L -c %d -- "$d")" != "$(stat -L -c %d -- "$1")" ]; then
     echo "$d is not the setup's own folder (a folder of this user on the installation folder's file system, no symbolic" >&2
     echo "link nor mount point): move it away and set up again." >&2
     return 1
