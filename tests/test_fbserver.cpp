@@ -414,7 +414,8 @@ TEST_F(Serverstart, AFailedInitTakesBackOnlyWhatItMade)
     EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
     EXPECT_EQ(QDir(voll).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("notiz.txt")});
 
-    // A new folder goes again, its parent stays; so do the new folders it was made in.
+    // A new folder goes again and its parent stays; new folders that init made above it go too, up to
+    // the folder that was there.
     const QString neu = m_dir.filePath(QStringLiteral("eltern/neu"));
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("eltern"))));
     e = aufruf({QStringLiteral("init"), neu, port});
