@@ -2,7 +2,8 @@
 # The competition exchange of an installation: ships the schema of the competition file and, for
 # a try-out without a central server, creates the central database VELMAREXTERN.GDB on the
 # installation's own server with one sample competition under an access code, and points
-# quendal.ini's [Zentral] at it (only while [Zentral] names no server).
+# quendal.ini's [Zentral] at it (only while [Zentral] names no server, or names the try-out
+# database of the folder the installation was moved or copied from).
 #   central.sh install INST ROOT        schema, try-out database, settings
 #   central.sh createdb ROOT DBFILE     an empty central database (tables of db/central.sql)
 #   central.sh offer ROOT DBFILE CODE NAME FILE   offers FILE under CODE (ART 'Spieltag')
@@ -26,43 +27,11 @@ isql_as() { # ROOT DBFILE, script on stdin
   FIREBIRD="$1/client" isql-fb -q -bail "$2"
 }
 
-# INI SECTION KEY VALUE [SECTION KEY VALUE ...]: sets each key in its section (a section is added
-# when missing), all in one write: the file is written in the setup's folder and renamed, so that a
-# setup cut off (a full disk) leaves the old file whole, never a [Zentral] with its Host and without
-# the rest, which every later setup would leave alone. The values may be a password: they reach awk
-# in the environment, not on its command line.
-ini_set() {
-  local ini=$1 dir tmp; shift
-  dir=$(setup_folder "$(dirname -- "$ini")") || return 1
-  tmp=$(mktemp "$dir/quendal.ini.XXXXXX") || return 1
-  if ! (
-    n=0
-    while [ $# -ge 3 ]; do
-      n=$((n + 1))
-      export "INI_SEC_$n=[$1]" "INI_KEY_$n=$2" "INI_WERT_$n=$3"
-      shift 3
-    done
-    export INI_N=$n
-    exec awk '
-      BEGIN { n = ENVIRON["INI_N"] + 0
-        for (i = 1; i <= n; i++) { sec[i] = ENVIRON["INI_SEC_" i]; key[i] = ENVIRON["INI_KEY_" i]; val[i] = ENVIRON["INI_WERT_" i] } }
-      # The keys of section s that the file has not held, at the end of the section.
-      function rest(s,  i) { for (i = 1; i <= n; i++) if (sec[i] == s && !done[i]) { print key[i] "=" val[i]; done[i] = 1 } }
-      /^\[/ { if (cur != "") rest(cur); cur = $0; print; next }
-      { for (i = 1; i <= n; i++) if (sec[i] == cur && index($0, key[i] "=") == 1) { if (!done[i]) print key[i] "=" val[i]; done[i] = 1; next }
-        print }
-      END { if (cur != "") rest(cur)
-        for (i = 1; i <= n; i++) if (!done[i]) { print ""; print sec[i]; rest(sec[i]) } }
-    ' "$ini" > "$tmp"
-  ) || ! mv -f "$tmp" "$ini"; then
-    rm -f "$tmp"; return 1
-  fi
-}
-ini_get() { # INI SECTION KEY
-  awk -v sec="[$2]" -v key="$3" '/^\[/ { insec = ($0 == sec); next } insec && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"
-}
-
 cmd=${1:-}; shift || true
+case $cmd in
+ergebnis | createdb | offer | install) ;;
+*) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
+esac
 if [ "$cmd" = ergebnis ]; then
   [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: central.sh ergebnis INST [CODE]" >&2; exit 2; }
   code=${2:-$code_probe}
@@ -125,32 +94,54 @@ install)
   install -m 644 "$top/src/exchange/velmarwettbewerb.xsd" "$inst/velmarwettbewerb.xsd"
   ini="$inst/quendal.ini"
   db="$inst/VELMAREXTERN.GDB"
-  host=$(ini_get "$ini" Zentral Host)
-  if [ -z "$host" ] && [ ! -e "$db" ]; then
-    # Made in the setup's folder with its competition and named VELMAREXTERN.GDB only when whole:
-    # one that a setup cut off left without tables or competition would be taken for whole by the
-    # next setup.
-    # A new name each time, as for quendal.gdb (installation.sh).
-    sdir=$(setup_folder "$inst") || exit 1
-    new=$(mktemp -u "$sdir/VELMAREXTERN.XXXXXX.GDB") || exit 1
-    { bash "$0" createdb "$root" "$new" &&
-      bash "$0" offer "$root" "$new" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"; } || { rm -f -- "$new"; exit 1; }
-    place_new "$new" "$db" || exit 1
+  host=$(ini_get "$ini" Zentral Host) pfad=$(ini_get "$ini" Zentral Pfad)
+  own_root=; [ "$(dirname "$root")" = "$inst" ] && own_root=1
+  # [Zentral] names this installation's try-out database; or it names the try-out database of
+  # another folder as a setup writes it (this machine's own server, SYSDBA with this installation's
+  # password): the old place of an installation that was moved or copied (mv, cp -a), whose
+  # database is another server's or none. Any other entry is a real central server, left alone.
+  names_own=; [ "$host" = 127.0.0.1 ] && [ "$pfad" = "$db" ] && names_own=1
+  elsewhere=
+  if [ -z "$names_own" ] && [ "$host" = 127.0.0.1 ] && [ "${pfad##*/}" = VELMAREXTERN.GDB ] &&
+    [ "$(ini_get "$ini" Zentral Benutzer)" = SYSDBA ] && [ "$(ini_get "$ini" Zentral Passwort)" = "$ISC_PASSWORD" ]; then
+    elsewhere=1
+  fi
+  if [ -z "$host" ] || [ -n "$names_own" ] || [ -n "$elsewhere" ]; then
+    if [ -e "$db" ] || [ -L "$db" ]; then
+      # Only a try-out database that a setup of this installation (or of the one it was copied from)
+      # made and named for the repair is taken, or the one [Zentral] names: a file of that name
+      # beside the programs may be a user's, which the repair must not mend.
+      if [ -z "$names_own" ] && ! { [ -n "$own_root" ] && grep -qxF VELMAREXTERN.GDB "$root/databases" 2>/dev/null; }; then
+        echo "$db was not made by a setup of this installation: it is left as it is, and no try-out central database"
+        echo "is set up. Move the file away and set up again for the try-out (code $code_probe)."
+        exit 0
+      fi
+    else
+      # Made in the setup's folder with its competition and named VELMAREXTERN.GDB only when whole:
+      # one that a setup cut off left without tables or competition would be taken for whole by the
+      # next setup.
+      # A new name each time, as for quendal.gdb (installation.sh).
+      sdir=$(setup_folder "$inst") || exit 1
+      new=$(mktemp -u "$sdir/VELMAREXTERN.XXXXXX.GDB") || exit 1
+      { bash "$0" createdb "$root" "$new" &&
+        bash "$0" offer "$root" "$new" "$code_probe" "$name_probe" "$top/db/probewettbewerb.xml"; } || { rm -f -- "$new"; exit 1; }
+      place_new "$new" "$db" || exit 1
+    fi
   fi
   # The try-out database is the setup's: the repair after a crash of the installation's server
-  # checks it. Named for it also by a later setup, as long as [Zentral] is the try-out, should one
-  # have been cut off before. Only a file in its place, with no second name (owndb).
-  if [ -f "$db" ] && [ "$(dirname "$root")" = "$inst" ] &&
-    { [ -z "$host" ] || { [ "$host" = 127.0.0.1 ] && [ "$(ini_get "$ini" Zentral Pfad)" = "$db" ]; }; }; then
+  # checks it. Named for it right after it got its name, and again by a later setup as long as
+  # [Zentral] names it as the try-out, should one have been cut off before. Only a file in its
+  # place, with no second name (owndb).
+  if [ -f "$db" ] && [ -n "$own_root" ] && { [ -z "$host" ] || [ -n "$names_own" ] || [ -n "$elsewhere" ]; }; then
     bash "$here/fbserver.sh" owndb "$root" "$db"
   fi
-  if [ -z "$host" ]; then
+  if [ -z "$host" ] || [ -n "$elsewhere" ]; then
     # The try-out runs on this machine: the reachability check asks this machine.
     internet=()
     [ -n "$(ini_get "$ini" Internet ErreichbarkeitsHost)" ] || internet=(Internet ErreichbarkeitsHost 127.0.0.1)
     ini_set "$ini" Zentral Host 127.0.0.1 Zentral Pfad "$db" Zentral Benutzer SYSDBA Zentral Passwort "$ISC_PASSWORD" "${internet[@]}" || exit 1
+    [ -z "$elsewhere" ] || echo "[Zentral] named the try-out database of $(dirname -- "$pfad"), another folder's: it names this installation's own now."
     echo "Zentrale Probe-Datenbank: $db, Code $code_probe"
   fi
   ;;
-*) sed -n '2,9p' "$0"; exit 2 ;;
 esac

@@ -18,7 +18,7 @@
 #                                          its name without control characters)
 # The SYSDBA password comes in the environment variable ISC_PASSWORD, never on a command line,
 # where every local user could read it. A folder that is no server root (init: nor a new or empty
-# folder) is refused with exit code 2, as are other usage errors.
+# folder) is refused with exit code 2, as are an argument with a control character and other usage errors.
 # ROOT layout: ROOT/supervise (the server's supervisor, see src/supervise), ROOT/firebird.conf (server),
 # ROOT/security3.fdb, ROOT/intl, ROOT/client/firebird.conf, ROOT/lock, ROOT/tmp, ROOT/server.pid (the
 # running server's pid), ROOT/server.status (what the supervisor last did), ROOT/server.out (the
@@ -133,9 +133,10 @@ need_root() { is_root "$1" || refuse_root "$1"; }
 
 # What init may make a root in: a new or empty folder, a root, or what an init cut off or taken back
 # left (its folders, the launcher and its temporary file, the links to the server's files).
+# A symbolic link is there, also one that leads nowhere: it is no new folder, and never removed.
 init_folder() {
   local entry
-  [ -e "$1" ] || return 0
+  [ -e "$1" ] || [ -L "$1" ] || return 0
   [ -d "$1" ] || return 1
   [ -f "$1/firebird.conf" ] && return 0
   for entry in "$1"/* "$1"/.*; do
@@ -144,7 +145,28 @@ init_folder() {
   done
 }
 
+# Makes the folders of PATH (absolute) that are missing, from the top, and notes in made_dirs those
+# that this init made: a folder that another made meanwhile is not noted (mkdir makes it once).
+# made_root tells whether PATH itself is one of them.
+init_make_folders() {
+  local p=$1 missing=() err
+  made_root=
+  while [ ! -e "$p" ] && [ ! -L "$p" ]; do missing=("$p" "${missing[@]}"); p=$(dirname -- "$p"); done
+  for p in "${missing[@]}"; do
+    if err=$(mkdir -- "$p" 2>&1); then
+      made_dirs+=("$p")
+      [ "$p" != "$1" ] || made_root=1
+    elif [ ! -d "$p" ]; then
+      echo "init: $err" >&2; return 1
+    fi
+  done
+}
+
 cmd=${1:-}; shift || true
+# Every argument is taken as given, so one with a line break or another control character is refused.
+for arg; do
+  why=$(plain_name "$arg" 2>&1) || { echo "${cmd:-fbserver.sh}: $why" >&2; exit 2; }
+done
 case "$cmd" in
 start|stop|running)
   [ $# -eq 1 ] || { echo "usage: fbserver.sh $cmd ROOT" >&2; exit 2; }
@@ -166,27 +188,55 @@ init)
   # firebird.conf carries the path as plain text (a folder named "$(root)" sends the server round in
   # circles).
   if ! conf_path_ok "$root"; then
-    echo "init: the folder $(printf %q "$root") holds '#', '\"', ':', '\$(' or a control character, which the server's configuration cannot carry" >&2
+    echo "init: the folder $(printf %q "$root") holds '#', '\"', ':', '\$(' or a control character (or leads there), which the server's configuration cannot carry" >&2
     exit 2
   fi
   need_password
   FBLIB=$(fblib)
-  # An init that fails (a full disk, say) takes back what it made: the root, or else the security
-  # database and firebird.conf. The setup takes a root with both for made, and never starts a server
-  # from a half-made one; the next init starts afresh.
-  made_root=; [ -e "$root" ] || made_root=1
-  made_conf=; [ -e "$root/firebird.conf" ] || made_conf=1
-  made_sec= work=
+  # An init that fails (a full disk, say) takes back what it made: the root and the folders above it
+  # that it made, or else the security database and firebird.conf. The setup takes a root with both
+  # for made, and never starts a server from a half-made one; the next init starts afresh. What
+  # another init made meanwhile is not this one's.
+  made_dirs=() made_root= made_conf= made_sec= work= held=
   init_failed() {
+    local i
     [ -z "$work" ] || rm -rf -- "$work"
     if [ -n "$made_root" ]; then
-      case $root in /?*) rm -rf -- "$root" ;; esac
+      # Only the folder this init made and holds locked, not one that took its name since.
+      case $root in
+      /?*)
+        if [ -n "$held" ]; then
+          if [ "$root" -ef "/dev/fd/$held" ]; then rm -rf -- "$root"; fi
+        else
+          rmdir -- "$root" 2>/dev/null || true   # made, not yet locked: still empty
+        fi ;;
+      esac
+      for ((i = ${#made_dirs[@]} - 1; i >= 0; i--)); do
+        [ "${made_dirs[i]}" = "$root" ] || rmdir -- "${made_dirs[i]}" 2>/dev/null || break
+      done
     else
       [ -z "$made_sec" ] || rm -f "$root/security3.fdb"
       [ -z "$made_conf" ] || rm -f "$root/firebird.conf"
     fi
   }
   trap init_failed EXIT
+  # One init of a root at a time: the root (made here, or there already) is locked. One that was
+  # taken back while this init waited is made anew. The wait goes by the clock since boot, 5 minutes
+  # at the most.
+  read -r up rest </proc/uptime; end=$((${up%.*} + 300))
+  while :; do
+    init_make_folders "$root"
+    exec {held}<"$root"
+    read -r up rest </proc/uptime
+    if ((${up%.*} >= end)) || ! flock -w $((end - ${up%.*})) "$held"; then
+      echo "init: another init of $root did not end within 5 minutes" >&2; exit 1
+    fi
+    [ "$root" -ef "/dev/fd/$held" ] && break
+    exec {held}<&-
+    held=
+  done
+  # Another init may have made the root whole meanwhile; it is taken as such.
+  [ -e "$root/firebird.conf" ] || made_conf=1
   mkdir -p "$root/lock" "$root/tmp" "$root/client"
   # The embedded isql below takes the security database from here: without it, the system's own.
   server_conf "$root/security3.fdb" "$port" > "$root/firebird.conf"
@@ -313,9 +363,6 @@ owndb)
   # may lead anywhere), named on one line of ROOT/databases.
   [ $# -eq 2 ] || { echo "usage: fbserver.sh owndb ROOT DBFILE" >&2; exit 2; }
   root=$(folder "$1")
-  if [[ $2 == *[[:cntrl:]]* ]]; then
-    echo "owndb: the name $(printf %q "$2") holds a line break or another control character" >&2; exit 2
-  fi
   name=$(basename "$2")
   if [ "$(folder "$(dirname -- "$2")" 2>/dev/null)" != "$(dirname "$root")" ]; then
     echo "owndb: $2 does not lie in the installation folder $(dirname "$root")" >&2; exit 2

@@ -21,9 +21,7 @@ fbserver="$top/scripts/fbserver.sh"
 want="${QUENDAL_PORT:-}"
 # The command to run again, as the user ran it (start-quendal.sh and setup.sh pass theirs down).
 setup_script="${QUENDAL_SETUP_SCRIPT:-$0}"
-if [ -n "$want" ] && ! valid_port "$want"; then
-  echo "QUENDAL_PORT=$want is no port number (1-65535)" >&2; exit 2
-fi
+usable_port_setting "$want" || exit 2
 
 # Only the server named in the root's server.pid is the installation's own; anything else on the
 # port would answer the programs with another server's (or no) login.
@@ -69,7 +67,9 @@ if ! flock -n 8; then
   flock 8
 fi
 # What a setup that was cut off left in the setup's own folder (programs, settings, databases not
-# yet in place) goes; nothing else of the folder is touched. Emptied, the folder goes at the end.
+# yet in place, and the work files of the steps that make and upgrade the databases, which get the
+# folder as TMPDIR: the server, which lives on after the setup, does not) goes; nothing else of the
+# folder is touched. Emptied, the folder goes at the end.
 sdir=$(setup_folder "$inst") || exit 1
 clear_setup_folder "$inst" || exit 1
 trap 'rmdir -- "$sdir" 2>/dev/null || true' EXIT
@@ -178,14 +178,18 @@ if [ ! -f "$inst/quendal.gdb" ]; then
   # A new name each time (the folder is this setup's alone): the server refuses to create a database
   # by the name of one it still holds open, as it may for a setup cut off.
   new_db=$(mktemp -u "$sdir/quendal.XXXXXX.gdb")
-  { bash "$fbserver" createdb "$root" "$new_db" && FIREBIRD="$root/client" isql-fb -q -bail "$new_db" -i "$top/db/layout.sql"; } ||
+  { TMPDIR=$sdir bash "$fbserver" createdb "$root" "$new_db" && FIREBIRD="$root/client" isql-fb -q -bail "$new_db" -i "$top/db/layout.sql"; } ||
     { rm -f -- "$new_db"; false; }
   place_new "$new_db" "$inst/quendal.gdb"
 else
   step="upgrading the database $inst/quendal.gdb"
-  bash "$fbserver" upgradedb "$root" "$inst/quendal.gdb"
+  TMPDIR=$sdir bash "$fbserver" upgradedb "$root" "$inst/quendal.gdb"
 fi
 step="setting up the competition exchange (central.sh install)"
-bash "$top/scripts/central.sh" install "$inst" "$root"
+TMPDIR=$sdir bash "$top/scripts/central.sh" install "$inst" "$root"
 step=
-echo "Installation ready: $inst"
+if [ -n "$(ini_get "$ini" Zentral Host)" ]; then
+  echo "Installation ready: $inst"
+else
+  echo "Installation ready: $inst, without a central database (see above)"
+fi

@@ -1,6 +1,13 @@
 # Port helpers of the installation's database server; sourced by fbserver.sh and installation.sh.
 
-valid_port() { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ] && [ "$1" -le 65535 ]; }
+# A port number as the configurations carry it: 1-65535 in digits, no leading zero (043090 would be
+# written as it stands and read as 43090), no sign, nothing around it.
+valid_port() { [[ $1 =~ ^[1-9][0-9]{0,4}$ ]] && [ "$1" -le 65535 ]; }
+
+# Fails (status 2, saying why) for a QUENDAL_PORT that is set and no port number.
+usable_port_setting() {
+  [ -z "$1" ] || valid_port "$1" || { echo "QUENDAL_PORT=$1 is no port number (1-65535, without leading zeros)" >&2; return 2; }
+}
 
 # The port in a server root's firebird.conf.
 port_of() { sed -n 's/^RemoteServicePort *= *//p' "$1/firebird.conf" | head -1; }

@@ -12,9 +12,12 @@ unset CDPATH
 top="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 # The messages name the script the user ran (start-quendal.sh passes its own name).
 export QUENDAL_SETUP_SCRIPT="${QUENDAL_SETUP_SCRIPT:-$0}"
-# A folder name the installation cannot carry is refused before the build, which takes minutes.
+# A folder name the installation cannot carry, or a port that is none, is refused before the build,
+# which takes minutes.
 . "$top/scripts/folder.sh"
 . "$top/scripts/setupfolder.sh"
+. "$top/scripts/port.sh"
 usable_install_path "${QUENDAL_INSTALL:-$top/installation}" || exit 2
+usable_port_setting "${QUENDAL_PORT:-}" || exit 2
 bash "$top/scripts/build.sh"
 exec bash "$top/scripts/installation.sh"

@@ -1,9 +1,10 @@
-// The installation's database server after a crash: its launcher repairs only the installation's own
+// The installation's database server after a crash: its supervisor repairs only the installation's own
 // databases (not another program's file beside them, nor one reached through a symbolic link or a
 // second hard link), and what the repair would not take cannot be named for it. The scripts know the
 // installation's own server, not one a stale pid file names, and take no other folder for its root;
-// init takes back only what it made, and one cut off is made whole by the next.
-// The real script and launcher run on an installation folder of the test's own.
+// init takes back only what it made, inits of one root take turns, and one cut off is made whole by
+// the next; every command refuses a name with a control character.
+// The real script and supervisor run on an installation folder of the test's own.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,18 @@
 #include "Serverstart.h"
 
 namespace {
+
+// Who logs in as SYSDBA with PASSWORT at the server of a further root WURZEL (started for it and
+// stopped again), as isql answers from its security database.
+QString anmeldung(const QString& wurzel, const QString& passwort)
+{
+    const WeitererServer server(wurzel);
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("start"), wurzel}, {}, passwort);
+    const QString antwort = isqlListe(wurzel + QStringLiteral("/client"), passwort, wurzel + QStringLiteral("/security3.fdb"),
+                                      QStringLiteral("select current_user from rdb$database"));
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), wurzel}, {}, passwort);
+    return antwort;
+}
 
 TEST_F(Serverstart, TheRepairAfterACrashChecksOnlyTheInstallationsOwnDatabases)
 {
@@ -153,7 +166,7 @@ TEST_F(Serverstart, TheRepairFollowsNoLink)
     auto hartVerweis = [](const QString& ziel, const QString& name) {
         return ::link(QFile::encodeName(ziel).constData(), QFile::encodeName(name).constData()) == 0;
     };
-    // A crash and the next start: what the repair took, and what the launcher wrote meanwhile.
+    // A crash and the next start: what the repair took, and what the supervisor wrote meanwhile.
     QByteArray log;
     auto nachAbsturz = [&] {
         langsameReparatur(0);
@@ -327,28 +340,41 @@ TEST_F(Serverstart, AFolderThatIsNoServerRootIsRefused)
     EXPECT_EQ(laeuft.code, 1) << laeuft.ausgabe.toStdString();
 }
 
-// init takes only a port number, and refuses a folder whose path the server's configuration cannot
-// carry ('#' starts a comment, "$(" a macro that can send the server round in circles, ':' reads as a
-// server's name), before it makes anything.
+// init takes only a port number as the configurations carry it, and refuses a folder whose path the
+// server's configuration cannot carry ('#' starts a comment, "$(" a macro that can send the server
+// round in circles, ':' reads as a server's name), also where a symbolic link leads there, a name
+// with a control character as it is given (a line break at its end would name another folder), and
+// a symbolic link that leads nowhere (which it would take for new and remove); before it makes
+// anything.
 TEST_F(Serverstart, InitRefusesABadPortAndAPathTheConfigurationCannotCarry)
 {
     const QString port = QString::number(freeLoopbackPort());
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("Halle 2: Nord"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("Halle 2: Nord")), m_dir.filePath(QStringLiteral("zur-halle"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("nirgends")), m_dir.filePath(QStringLiteral("ins-leere"))));
     const struct {
         const char* ordner;
         QString port;
     } faelle[] = {
         {"neu", QStringLiteral("abc")},   {"neu", QStringLiteral("0")},     {"neu", QStringLiteral("65536")},
-        {"neu", QStringLiteral("")},      {"a$(root)b", port},              {"x$(y", port},
-        {"x$(y)z", port},                 {"a$HOME$(id)b", port},           {"a:b", port},
-        {"a#b", port},
+        {"neu", QStringLiteral("")},      {"neu", QStringLiteral("043090")}, {"neu", QStringLiteral("99999999999999999999")},
+        {"neu", QStringLiteral("+3051")}, {"neu", QStringLiteral(" 3051")}, {"a$(root)b", port},
+        {"x$(y", port},                   {"x$(y)z", port},                 {"a$HOME$(id)b", port},
+        {"a:b", port},                    {"a#b", port},                    {"zur-halle", port},
+        {"zur-halle/neu", port},          {"x\n", port},                   {"x\t", port},
+        {"ins-leere", port},
     };
-    const auto eintraege = [&] { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
-    const QStringList vorher = eintraege();
+    const auto eintraege = [](const QString& ordner) {
+        return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(QLatin1Char('|')).toStdString();
+    };
+    const std::string vorher = eintraege(m_dir.path());
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(f.ordner) + " " + f.port.toStdString());
         const SkriptErgebnis e = aufruf({QStringLiteral("init"), m_dir.filePath(QString::fromUtf8(f.ordner)), f.port});
         EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
-        EXPECT_EQ(eintraege(), vorher);
+        EXPECT_FALSE(e.ausgabe.contains(QStringLiteral("expression"))) << e.ausgabe.toStdString();
+        EXPECT_EQ(eintraege(m_dir.path()), vorher);
+        EXPECT_EQ(eintraege(m_dir.filePath(QStringLiteral("Halle 2: Nord"))), "");
     }
 }
 
@@ -388,13 +414,83 @@ TEST_F(Serverstart, AFailedInitTakesBackOnlyWhatItMade)
     EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
     EXPECT_EQ(QDir(voll).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("notiz.txt")});
 
-    // A new folder goes again, its parent stays.
+    // A new folder goes again and its parent stays; new folders that init made above it go too, up to
+    // the folder that was there.
     const QString neu = m_dir.filePath(QStringLiteral("eltern/neu"));
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("eltern"))));
     e = aufruf({QStringLiteral("init"), neu, port});
     EXPECT_NE(e.code, 0) << e.ausgabe.toStdString();
     EXPECT_FALSE(QFileInfo::exists(neu));
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("eltern"))));
+    e = aufruf({QStringLiteral("init"), m_dir.filePath(QStringLiteral("eltern/neu/mitte/wurzel")), port});
+    EXPECT_NE(e.code, 0) << e.ausgabe.toStdString();
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("eltern"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char('|')).toStdString(),
+              "");
+}
+
+// Inits of one new root at the same moment (two setups, say) take turns: each succeeds, and the root
+// is whole, with nothing left of their work in its tmp; neither takes away what the other made.
+TEST_F(Serverstart, InitsOfOneNewRootAtOnceLeaveItWhole)
+{
+    const QString port = QString::number(freeLoopbackPort());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_PASSWORD"), m_passwort);
+    for (int runde = 1; runde <= 4; ++runde) {
+        SCOPED_TRACE(runde);
+        const QString wurzel = m_dir.filePath(QStringLiteral("gleichzeitig-%1/firebird").arg(runde));
+        QProcess inits[2];
+        for (QProcess& p : inits) {
+            p.setProcessEnvironment(env);
+            skriptStarten(p, {QStringLiteral("init"), wurzel, port});
+        }
+        for (QProcess& p : inits) {
+            ASSERT_TRUE(p.waitForFinished(120000)) << "an init did not end";
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(wurzel + QStringLiteral("/firebird.conf")));
+        EXPECT_TRUE(QFileInfo::exists(wurzel + QStringLiteral("/security3.fdb")));
+        EXPECT_EQ(QDir(wurzel + QStringLiteral("/tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    // The root of the last round serves with the password.
+    EXPECT_TRUE(anmeldung(m_dir.filePath(QStringLiteral("gleichzeitig-4/firebird")), m_passwort).contains(QStringLiteral("USER SYSDBA")));
+}
+
+// Every command takes its arguments as given: one with a line break (at its end, where $(...) would
+// drop it and name the root) or another control character is refused, and nothing is done.
+TEST_F(Serverstart, EveryCommandRefusesANameWithAControlCharacter)
+{
+    const QString db = datenbank(QStringLiteral("quendal.gdb"));
+    const QList<QStringList> befehle = {
+        {QStringLiteral("stop"), root() + QStringLiteral("\n")},
+        {QStringLiteral("start"), root() + QStringLiteral("\n")},
+        {QStringLiteral("running"), root() + QStringLiteral("\n")},
+        {QStringLiteral("port"), root() + QStringLiteral("\n"), QString::number(freeLoopbackPort())},
+        {QStringLiteral("init"), root() + QStringLiteral("\n"), QString::number(freeLoopbackPort())},
+        {QStringLiteral("init"), datenbank(QStringLiteral("neu\n")), QString::number(freeLoopbackPort())},
+        {QStringLiteral("createdb"), root(), datenbank(QStringLiteral("neu.gdb\n"))},
+        {QStringLiteral("createdb"), root() + QStringLiteral("\t"), datenbank(QStringLiteral("neu.gdb"))},
+        {QStringLiteral("upgradedb"), root() + QStringLiteral("\n"), db},
+        {QStringLiteral("upgradedb"), root(), db + QStringLiteral("\n")},
+        {QStringLiteral("owndb"), root() + QStringLiteral("\n"), db},
+    };
+    const auto eintraege = [](const QString& o) {
+        return QDir(o).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(QLatin1Char('|')).toStdString();
+    };
+    const std::string installation = eintraege(inst()), wurzel = eintraege(root());
+    const QByteArray konfiguration = lies(root() + QStringLiteral("/firebird.conf"));
+    for (const QStringList& befehl : befehle) {
+        SCOPED_TRACE(befehl.join(QLatin1Char(' ')).toStdString());
+        const SkriptErgebnis e = aufruf(befehl);
+        EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.startsWith(befehl.first() + QStringLiteral(": the name "))) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("holds a line break or another control character"))) << e.ausgabe.toStdString();
+        EXPECT_EQ(eintraege(inst()), installation);
+        EXPECT_EQ(eintraege(root()), wurzel);
+        EXPECT_TRUE(lies(root() + QStringLiteral("/firebird.conf")) == konfiguration) << "firebird.conf was written";
+        EXPECT_TRUE(portOffen()) << "the server was stopped";
+    }
+    EXPECT_EQ(serverProzesse(), 1);
 }
 
 // An init cut off (a kill, a power cut) before SYSDBA was committed, or after but before the
@@ -425,12 +521,7 @@ TEST_F(Serverstart, AnInitCutOffIsMadeWholeByTheNext)
         const SkriptErgebnis init = aufruf({QStringLiteral("init"), wurzel, port});
         ASSERT_EQ(init.code, 0) << init.ausgabe.toStdString();
         EXPECT_EQ(QDir(wurzel + QStringLiteral("/tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        const WeitererServer server(wurzel);
-        skript({QStringLiteral("start"), wurzel});
-        EXPECT_TRUE(isqlListe(wurzel + QStringLiteral("/client"), m_passwort, wurzel + QStringLiteral("/security3.fdb"),
-                              QStringLiteral("select current_user from rdb$database"))
-                        .contains(QStringLiteral("USER SYSDBA")));
-        skript({QStringLiteral("stop"), wurzel});
+        EXPECT_TRUE(anmeldung(wurzel, m_passwort).contains(QStringLiteral("USER SYSDBA")));
     }
 }
 

@@ -7,7 +7,9 @@
 // carry is refused before the build; an init that fails leaves nothing that breaks the next setup,
 // and no server; a taken port's message names a free one; what a setup cut off left in its own
 // folder is removed by the next, and a setup cut off while it makes a database is completed by the
-// next; a copy made with cp -al is refused; the results script names a folder it cannot use.
+// next; a copy made with cp -al is refused; the results script names a folder it cannot use. A port
+// setting that is no port is refused before the build; a file named like the try-out database that
+// no setup made is left alone, and an installation moved or copied uses its own try-out database.
 // The real script runs on an installation folder of the test's own; every server it starts ends
 // with the test.
 #include <QDeadlineTimer>
@@ -470,17 +472,23 @@ TEST_F(Einrichtung, AFolderNamedWithAQuoteIsSetUpAndItsDatabasesWork)
 
 // Characters that the server's configuration ('#' starts a comment, "$(" a macro) or quendal.ini (a
 // list, a comment, an escape or a quoted text) would read otherwise, and a ':' that Firebird reads as
-// the end of a server's name, are refused before anything is made: by the installation script, and
-// by the setup before it builds.
+// the end of a server's name, are refused before anything is made (also in the path a symbolic link
+// leads to): by the installation script, and by the setup before it builds.
 TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
 {
     // The build runs cmake: here that leaves a mark instead.
     const QString gebaut = m_dir.filePath(QStringLiteral("gebaut"));
     const Umgebung pfad("PATH", werkzeug(QStringLiteral("cmake"), QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(gebaut)) +
                                     QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    // Besides, names that pass, reached through a symbolic link to a folder whose name does not: the
+    // path the server and the tools resolve is refused the same way, and nothing is made there.
+    const QString ziel = m_dir.filePath(QStringLiteral("Ziel: Halle"));
+    ASSERT_TRUE(QDir().mkpath(ziel));
+    ASSERT_TRUE(QFile::link(ziel, m_dir.filePath(QStringLiteral("Halle-Verweis"))));
     for (const char* name : {"Halle #2", "Halle \"Nord\"", "Halle 2, Nord", "Halle 2; Nord", "Halle\\2", "Halle\t2", "Halle 2: Nord",
-                             "$(root)", "x$(y", "x$(y)z", "a$HOME$(id)b"}) {
+                             "$(root)", "x$(y", "x$(y)z", "a$HOME$(id)b", "Halle-Verweis", "Halle-Verweis/installation"}) {
         m_ordner = QString::fromUtf8(name);
+        const bool verweis = m_ordner.startsWith(QStringLiteral("Halle-Verweis"));
         for (const char* skript : {"scripts/installation.sh", "scripts/setup.sh"}) {
             SCOPED_TRACE(std::string(name) + " by " + skript);
             const Umgebung ordner("QUENDAL_INSTALL", inst());
@@ -488,10 +496,37 @@ TEST_F(Einrichtung, AFolderNameThatTheConfigurationCannotCarryIsRefused)
             const SkriptErgebnis e = skriptAufruf(QString::fromLatin1(skript), {});
             EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
             EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("choose a folder name without them"))) << e.ausgabe.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+            if (verweis) {
+                EXPECT_EQ(QDir(ziel).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char('|')).toStdString(), "");
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+            }
         }
     }
     EXPECT_FALSE(QFileInfo::exists(gebaut)) << "the setup built before it refused the folder";
+}
+
+// A QUENDAL_PORT that is no port number as the configurations carry it (a leading zero would be
+// written as it stands, a number too large for the shell's arithmetic) is refused with one message,
+// by the setup before it builds, and by the installation script before it makes anything.
+TEST_F(Einrichtung, APortSettingThatIsNoPortIsRefusedBeforeTheBuild)
+{
+    const QString gebaut = m_dir.filePath(QStringLiteral("gebaut"));
+    const Umgebung pfad("PATH", werkzeug(QStringLiteral("cmake"), QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(gebaut)) +
+                                    QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    for (const char* wert : {"043090", "99999999999999999999", "abc", "0", "65536", "+3051", " 3051", "3051 "}) {
+        for (const char* skript : {"scripts/installation.sh", "scripts/setup.sh"}) {
+            SCOPED_TRACE(std::string("'") + wert + "' by " + skript);
+            const Umgebung ordner("QUENDAL_INSTALL", inst());
+            const Umgebung port("QUENDAL_PORT", QString::fromLatin1(wert));
+            const SkriptErgebnis e = skriptAufruf(QString::fromLatin1(skript), {});
+            EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+            EXPECT_EQ(e.ausgabe.trimmed().toStdString(),
+                      QStringLiteral("QUENDAL_PORT=%1 is no port number (1-65535, without leading zeros)").arg(QLatin1String(wert)).trimmed().toStdString());
+            EXPECT_FALSE(QFileInfo::exists(inst())) << "made " << inst().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(gebaut)) << "the setup built before it refused the port";
 }
 
 // The message for a taken port names one that the server can listen on, not just the next one: not
@@ -607,11 +642,35 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
     const QString anderer = m_dir.filePath(QStringLiteral("anderer Ordner"));
     ASSERT_TRUE(QDir().mkpath(anderer));
     ASSERT_TRUE(schreibe(anderer + QStringLiteral("/quendal.Ab3dE9")));
-    for (const bool andererBenutzer : {false, true}) {
-        SCOPED_TRACE(andererBenutzer ? "a folder of another user" : "a symbolic link to another folder");
-        if (!andererBenutzer) {
+    // A mount point there (another file system, or another folder of this one bound there) holds
+    // what is mounted: emptied, it would lose that; renamed out of, no rename would be one step.
+    struct Einhaengung {
+        QString ort;
+        bool ok = false;
+        ~Einhaengung()
+        {
+            if (ok)
+                QProcess::execute(QStringLiteral("umount"), {ort});
+        }
+    };
+    const auto einhaengen = [&](Einhaengung& e, const QStringList& wie) {
+        e.ort = setupOrdner;
+        e.ok = QDir().mkpath(setupOrdner) && QProcess::execute(QStringLiteral("mount"), wie + QStringList{setupOrdner}) == 0;
+        return e.ok;
+    };
+    enum class Art { Verweis, AndererBenutzer, AnderesDateisystem, Gebunden };
+    const std::pair<Art, const char*> arten[] = {
+        {Art::Verweis, "a symbolic link to another folder"},
+        {Art::AndererBenutzer, "a folder of another user"},
+        {Art::AnderesDateisystem, "a mount point of another file system"},
+        {Art::Gebunden, "another folder of this file system bound there"},
+    };
+    for (const auto& [art, fall] : arten) {
+        SCOPED_TRACE(fall);
+        Einhaengung einhaengung;
+        if (art == Art::Verweis) {
             ASSERT_TRUE(QFile::link(anderer, setupOrdner));
-        } else {
+        } else if (art == Art::AndererBenutzer) {
             // Only root can give a folder away.
             ASSERT_TRUE(QDir().mkpath(setupOrdner));
             ASSERT_TRUE(schreibe(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
@@ -619,13 +678,30 @@ TEST_F(Einrichtung, TheNextSetupRemovesTheLeftoversOfOneThatWasCutOff)
                 ASSERT_TRUE(QDir(setupOrdner).removeRecursively());
                 continue;
             }
+        } else if (art == Art::AnderesDateisystem) {
+            if (!einhaengen(einhaengung, {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs")})) {
+                ASSERT_TRUE(QDir().rmdir(setupOrdner));
+                continue; // nothing can be mounted here
+            }
+            ASSERT_TRUE(schreibe(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
+        } else if (!einhaengen(einhaengung, {QStringLiteral("--bind"), anderer})) {
+            ASSERT_TRUE(QDir().rmdir(setupOrdner));
+            continue;
         }
         const auto [ok, meldung] = einrichten(freeLoopbackPort());
         EXPECT_FALSE(ok);
         EXPECT_TRUE(meldung.contains(setupOrdner + QStringLiteral(" is not the setup's own folder"))) << meldung.toStdString();
         EXPECT_TRUE(QFile::exists(setupOrdner + QStringLiteral("/quendal.Ab3dE9")));
         EXPECT_FALSE(QFile::exists(inst() + QStringLiteral("/quendal.ini"))) << "written before the refusal";
-        ASSERT_TRUE(andererBenutzer ? QDir(setupOrdner).removeRecursively() : QFile::remove(setupOrdner));
+        if (art == Art::Verweis) {
+            ASSERT_TRUE(QFile::remove(setupOrdner));
+        } else if (art == Art::AndererBenutzer) {
+            ASSERT_TRUE(QDir(setupOrdner).removeRecursively());
+        } else {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("umount"), {setupOrdner}), 0);
+            einhaengung.ok = false;
+            ASSERT_TRUE(QDir(setupOrdner).removeRecursively());
+        }
     }
     EXPECT_TRUE(QFile::exists(anderer + QStringLiteral("/quendal.Ab3dE9")));
 
@@ -692,7 +768,7 @@ TEST_F(Einrichtung, ASetupCutOffWhileMakingADatabaseIsCompletedByTheNext)
     ASSERT_FALSE(echt.isEmpty());
     const QString bin = werkzeug(QStringLiteral("isql-fb"), QStringLiteral(R"SH(#!/bin/bash
 echt='%1'
-skript=$(mktemp) || exit 1
+skript=$(mktemp "${0%/*}/skript.XXXXXX") || exit 1
 args=("$@") datei=
 for ((i = 0; i < $#; i++)); do [ "${args[i]}" = -i ] && datei=${args[i + 1]}; done
 if [ -n "$datei" ]; then cat -- "$datei" > "$skript"; else cat > "$skript"; fi
@@ -728,13 +804,19 @@ kill -KILL -- "-$gruppe"
         QProcess setup;
         // A process group of its own, which the cut-off kills.
         setup.setChildProcessModifier([] { ::setsid(); });
+        // The temporary location of the setup's own: the cut-off leaves none of its work files there,
+        // where no later setup would find them.
+        const QString temporaer = m_dir.filePath(QStringLiteral("temporaer-%1").arg(nr));
+        ASSERT_TRUE(QDir().mkpath(temporaer));
         setupStarten(setup, {{QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH")},
                              {QStringLiteral("ABBRUCH_BEI"), QString::fromUtf8(fall.bei)},
-                             {QStringLiteral("ABBRUCH_NACH"), QString::fromUtf8(fall.nach)}});
+                             {QStringLiteral("ABBRUCH_NACH"), QString::fromUtf8(fall.nach)},
+                             {QStringLiteral("TMPDIR"), temporaer}});
         ASSERT_TRUE(setup.waitForFinished(240000)) << "the setup did not end";
         const QString ausgabe = QString::fromUtf8(setup.readAll());
         ASSERT_EQ(setup.exitStatus(), QProcess::CrashExit) << "not cut off:\n" << ausgabe.toStdString();
         EXPECT_FALSE(ausgabe.contains(QStringLiteral("Installation ready"))) << ausgabe.toStdString();
+        EXPECT_EQ(QDir(temporaer).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "");
 
         // A database under its name is whole; what the operator writes into quendal.gdb stays.
         const bool gdb = QFile::exists(inst() + QStringLiteral("/quendal.gdb"));
@@ -750,6 +832,7 @@ kill -KILL -- "-$gruppe"
         ASSERT_TRUE(ok) << meldung.toStdString();
         EXPECT_TRUE(meldung.contains(QStringLiteral("Installation ready"))) << meldung.toStdString();
         EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_FALSE(QFileInfo::exists(inst() + QStringLiteral("/.quendal-setup"))) << "what the cut-off left there stays";
         if (gdb) {
             EXPECT_EQ(frage(QStringLiteral("select GEDREHT1 as G from OPTIONEN")).toStdString(), "G 7");
         }
@@ -765,8 +848,110 @@ kill -KILL -- "-$gruppe"
     EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// A VELMAREXTERN.GDB that no setup of this installation made (a user's file of that name in a new
+// installation folder) is left as it is: not named for the repair, no try-out set up on it nor
+// announced, and the setup says why the try-out is missing. Moved away, the next setup makes the
+// try-out.
+TEST_F(Einrichtung, AForeignFileNamedLikeTheTryOutDatabaseIsLeftAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(inst()));
+    const QString fremd = inst() + QStringLiteral("/VELMAREXTERN.GDB");
+    {
+        QFile f(fremd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vom Benutzer\n");
+    }
+    auto [ok, meldung] = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(fremd + QStringLiteral(" was not made by a setup of this installation"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Installation ready: %1, without a central database").arg(inst()))) << meldung.toStdString();
+    EXPECT_FALSE(meldung.contains(QStringLiteral("Zentrale Probe-Datenbank"))) << meldung.toStdString();
+    EXPECT_EQ(lies(fremd), QByteArray("vom Benutzer\n"));
+    EXPECT_FALSE(lies(root() + QStringLiteral("/databases")).split('\n').contains("VELMAREXTERN.GDB")) << "named for the repair";
+    EXPECT_EQ(QSettings(inst() + QStringLiteral("/quendal.ini"), QSettings::IniFormat).value(QStringLiteral("Zentral/Host")).toString(), QString());
+
+    ASSERT_TRUE(QFile::rename(fremd, m_dir.filePath(QStringLiteral("weggeraeumt.GDB"))));
+    std::tie(ok, meldung) = einrichten(std::nullopt);
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Zentrale Probe-Datenbank: %1, Code PROBE-2026").arg(fremd))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Installation ready: %1\n").arg(inst()))) << meldung.toStdString();
+    EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// An installation moved (mv) or copied (cp -a) and set up at its new place uses its own try-out
+// database: [Zentral] named the old folder's, which the moved one cannot reach and the copy would
+// reach through its own server, locking the original out. A real central server's entry stays.
+TEST_F(Einrichtung, AMovedOrCopiedInstallationUsesItsOwnTryOutDatabase)
+{
+    auto [ok, meldung] = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    runScript(QStringLiteral("scripts/fbserver.sh"), {QStringLiteral("stop"), root()});
+    const QString alt = inst();
+    m_ordner = QStringLiteral("verschoben");
+    ASSERT_TRUE(QDir().rename(alt, inst()));
+    std::tie(ok, meldung) = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("[Zentral] named the try-out database of %1").arg(alt))) << meldung.toStdString();
+    EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+    const QString verschoben = inst();
+
+    m_ordner = QStringLiteral("Kopie");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), verschoben, inst()}), 0);
+    std::tie(ok, meldung) = einrichten(freeLoopbackPort());
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    EXPECT_EQ(maengel().join(QLatin1Char('\n')).toStdString(), "");
+    // Both servers run; each installation reaches its own try-out database.
+    for (const QString& ordner : {verschoben, inst()}) {
+        SCOPED_TRACE(ordner.toStdString());
+        const SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/central.sh"), {QStringLiteral("ergebnis"), ordner});
+        EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
+        EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("nothing uploaded under the code PROBE-2026"))) << e.ausgabe.toStdString();
+    }
+
+    // Entries of a real central server, or of this machine's server under another account: left alone.
+    const QString passwort = QSettings(inst() + QStringLiteral("/quendal.ini"), QSettings::IniFormat).value(QStringLiteral("Datenbank/Passwort")).toString();
+    const struct {
+        const char* host;
+        QString pfad;
+        const char* benutzer;
+        QString passwort;
+    } zentral[] = {
+        {"zentrale.example", QStringLiteral("/daten/VELMAREXTERN.GDB"), "SYSDBA", passwort},
+        {"127.0.0.1", verschoben + QStringLiteral("/VELMAREXTERN.GDB"), "STAFFEL", QStringLiteral("anders")},
+        {"127.0.0.1/3050", verschoben + QStringLiteral("/VELMAREXTERN.GDB"), "SYSDBA", passwort},
+    };
+    for (const auto& z : zentral) {
+        SCOPED_TRACE(z.host);
+        const QString ini = inst() + QStringLiteral("/quendal.ini");
+        // The keys of [Zentral] replaced as an operator edits them, the rest of the file as it is.
+        QByteArrayList zeilen = lies(ini).split('\n');
+        QByteArray abschnitt;
+        for (QByteArray& zeile : zeilen) {
+            if (zeile.startsWith('['))
+                abschnitt = zeile;
+            else if (abschnitt == "[Zentral]")
+                for (const auto& [schluessel, wert] : {std::pair<QByteArray, QString>{"Host=", QString::fromLatin1(z.host)},
+                                                       {"Pfad=", z.pfad},
+                                                       {"Benutzer=", QString::fromLatin1(z.benutzer)},
+                                                       {"Passwort=", z.passwort}})
+                    if (zeile.startsWith(schluessel))
+                        zeile = schluessel + wert.toUtf8();
+        }
+        const QByteArray vorher = zeilen.join('\n');
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(vorher) == vorher.size());
+        }
+        ASSERT_TRUE(vorher.contains("Host=" + QByteArray(z.host) + "\n")) << vorher.toStdString();
+        std::tie(ok, meldung) = einrichten(std::nullopt);
+        ASSERT_TRUE(ok) << meldung.toStdString();
+        EXPECT_EQ(lies(ini).toStdString(), vorher.toStdString());
+    }
+}
+
 // The script that shows the stored results takes the installation folder: given a folder that is
-// not there, or one without quendal.ini, it names it and says what to give.
+// not there, or one without quendal.ini, it names it and says what to give; a name with a line break
+// at its end is not taken for the folder without it. Run alone, the script shows its usage.
 TEST_F(Einrichtung, TheResultsScriptNamesAFolderItCannotUse)
 {
     for (const QString& ordner : {inst(), m_dir.path()}) {
@@ -776,6 +961,48 @@ TEST_F(Einrichtung, TheResultsScriptNamesAFolderItCannotUse)
         EXPECT_TRUE(e.ausgabe.contains(ordner)) << e.ausgabe.toStdString();
         EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("give the installation folder (for one set up elsewhere, the QUENDAL_INSTALL of its setup)")))
             << e.ausgabe.toStdString();
+    }
+    ASSERT_TRUE(QDir().mkpath(inst()));
+    {
+        QFile ini(inst() + QStringLiteral("/quendal.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Zentral]\nHost=\n");
+    }
+    SkriptErgebnis e = skriptAufruf(QStringLiteral("scripts/central.sh"), {QStringLiteral("ergebnis"), inst() + QStringLiteral("\n")});
+    EXPECT_EQ(e.code, 1) << e.ausgabe.toStdString();
+    EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("holds a line break or another control character"))) << e.ausgabe.toStdString();
+
+    e = skriptAufruf(QStringLiteral("scripts/central.sh"), {});
+    EXPECT_EQ(e.code, 2) << e.ausgabe.toStdString();
+    EXPECT_TRUE(e.ausgabe.contains(QStringLiteral("central.sh ergebnis INST [CODE]"))) << e.ausgabe.toStdString();
+    EXPECT_FALSE(e.ausgabe.contains(QStringLiteral("ISC_PASSWORD must hold"))) << e.ausgabe.toStdString();
+}
+
+// The settings are written beside the file in the setup's folder and renamed: outside a setup that
+// folder is made for the write and goes again; a setup's folder there stays.
+TEST_F(Einrichtung, SettingsWrittenOutsideASetupLeaveNoSetupFolder)
+{
+    for (const bool imSetup : {false, true}) {
+        SCOPED_TRACE(imSetup ? "within a setup" : "outside a setup");
+        m_ordner = imSetup ? QStringLiteral("im-setup") : QStringLiteral("ohne-setup");
+        ASSERT_TRUE(QDir().mkpath(inst()));
+        if (imSetup) {
+            ASSERT_TRUE(QDir().mkpath(inst() + QStringLiteral("/.quendal-setup")));
+        }
+        {
+            QFile ini(inst() + QStringLiteral("/quendal.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[Zentral]\nHost=\n");
+        }
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". '" QUENDAL_SOURCE_DIR "/scripts/folder.sh'; . '" QUENDAL_SOURCE_DIR
+                                                                             "/scripts/setupfolder.sh'; ini_set \"$1/quendal.ini\" Zentral Host 127.0.0.1"),
+                                         QStringLiteral("bash"), inst()});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        EXPECT_EQ(lies(inst() + QStringLiteral("/quendal.ini")), QByteArray("[Zentral]\nHost=127.0.0.1\n"));
+        EXPECT_EQ(QFileInfo::exists(inst() + QStringLiteral("/.quendal-setup")), imSetup);
     }
 }
 

@@ -862,8 +862,17 @@ int beaufsichtigen(const std::string& rootArg, int meldeFd)
         }
     };
     logOeffnen();
-    // One supervisor of a root: the lock on the directory itself (not inherited by the server).
-    if (::flock(rootfd.get(), LOCK_EX | LOCK_NB) != 0) {
+    // One supervisor of a root: a lock on its folder "lock" (a folder, which a copy made with cp -al
+    // does not share; the root's folder itself is locked by an init at work). Not inherited by the
+    // server.
+    ::mkdirat(rootfd.get(), "lock", 0755);
+    const Fd einer(::openat(rootfd.get(), "lock", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!einer) {
+        protokoll(root + "/lock cannot be opened: nothing started");
+        melden(meldeFd, "refused " + root + "/lock is no folder");
+        return 1;
+    }
+    if (::flock(einer.get(), LOCK_EX | LOCK_NB) != 0) {
         protokoll("another supervisor of " + root + " holds it: nothing started");
         melden(meldeFd, "busy");
         return 0;

@@ -5,9 +5,10 @@
 //
 // The supervisor is the server's parent for the server's whole life. It holds a lock on the server
 // root's directory itself (moved or renamed with the folder, never shared with a copy made with
-// cp -al, which makes new folders), knows its server as its own child, and writes what it does into
-// ROOT/server.status. A stop is a SIGTERM to the holder of that lock; the supervisor ends its server
-// and leaves. Nothing here takes a process for the server because of a name or a pid file.
+// cp -al, which makes new folders; the lock's holder can be asked for) and one on ROOT/lock that
+// keeps a second supervisor out, knows its server as its own child, and writes what it does into
+// ROOT/server.status. A stop is a SIGTERM to the holder of the root's lock; the supervisor ends its
+// server and leaves. Nothing here takes a process for the server because of a name or a pid file.
 //
 // ROOT/server.pid holds the running server's pid; it stays behind only when the server or the
 // supervisor ended without a stop, and then, as a status other than "stopped", makes the next start
