@@ -566,7 +566,10 @@ TEST(ServerEnde, NoServerOutlivesItsInstallationWhenTheStopFails)
         EXPECT_FALSE(prozessLebt(p.server)) << "the server runs on";
         EXPECT_FALSE(prozessLebt(p.aufseher)) << "its supervisor runs on";
         EXPECT_NE(gesagt.find(f.bericht), std::string::npos) << gesagt;
-        EXPECT_NE(gesagt.find(std::to_string(p.server)), std::string::npos) << "the killed server is not named: " << gesagt;
+        // Killed first, its supervisor takes the server with it.
+        EXPECT_TRUE(gesagt.find(" " + std::to_string(p.server)) != std::string::npos ||
+                    gesagt.find(" " + std::to_string(p.aufseher)) != std::string::npos)
+            << "neither the killed server nor its supervisor is named: " << gesagt;
     }
 }
 
