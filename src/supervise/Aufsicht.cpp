@@ -803,7 +803,9 @@ Ergebnis stoppen(const std::string& rootArg)
     if (root.empty())
         return fehler("the folder " + rootArg + " does not exist");
     const auto termWarten = termFrist();
-    if (alterLauncherAktiv(root)) {
+    // A server of an earlier launcher, unless a supervisor is at work already (it ends that server
+    // itself, and on a stop starts none after it).
+    if (halter(root) == 0 && alterLauncherAktiv(root)) {
         const Fd rootfd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         return rootfd ? alterServerBeenden(root, rootfd.get(), termWarten) : fehler("the folder " + root + " cannot be opened");
     }
@@ -845,6 +847,13 @@ Ergebnis stoppen(const std::string& rootArg)
 
 int beaufsichtigen(const std::string& rootArg, int meldeFd)
 {
+    // A stop from the first moment on is kept for the supervisor to take in its turn (after a
+    // repair or the end of an earlier launcher's server), not the end of this process.
+    sigset_t signale;
+    sigemptyset(&signale);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&signale, sig);
+    ::sigprocmask(SIG_BLOCK, &signale, nullptr);
     const std::string root = absolut(rootArg);
     Fd rootfd(root.empty() ? -1 : ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootfd) {
