@@ -132,7 +132,8 @@ refuse_root() {
 need_root() { is_root "$1" || refuse_root "$1"; }
 
 # What init may make a root in: a new or empty folder, a root, or what an init cut off or taken back
-# left (its folders, the launcher and its temporary file, the links to the server's files).
+# left (its folders, the supervisor or an earlier launcher and their temporary files, the links to
+# the server's files).
 # A symbolic link is there, also one that leads nowhere: it is no new folder, and never removed.
 init_folder() {
   local entry
@@ -357,7 +358,7 @@ upgradedb)
   fi
   ;;
 owndb)
-  # The launcher's repair after a crash checks quendal.gdb and the databases named here: only
+  # The supervisor's repair after a crash checks quendal.gdb and the databases named here: only
   # files the setup made, never another program's database that lies beside them.
   # Only what the repair takes: a regular file of the installation folder, not a symbolic link (it
   # may lead anywhere), named on one line of ROOT/databases.

@@ -46,8 +46,8 @@ shared_files() {
 }
 
 # Gives NEW (made in a folder of its own) the name FINAL, never over a file of that name: one rename,
-# so that FINAL is never there half-made, nor with a second name (which owndb, the launcher and the
-# setup's check for cp -al would refuse).
+# so that FINAL is never there half-made, nor with a second name (which owndb, the supervisor's
+# repair and the setup's check for cp -al would refuse).
 place_new() {
   mv -nT -- "$1" "$2" || return 1
   if [ -e "$1" ]; then
