@@ -200,6 +200,9 @@ TEST_F(Serverstart, AFullListenerOnThePortHoldsNoStartBeyondItsLimit)
 {
     skript({QStringLiteral("stop"), root()});
     const int lauscher = ::socket(AF_INET, SOCK_STREAM, 0);
+    // The stopped server's connections may linger on the port.
+    const int ja = 1;
+    ::setsockopt(lauscher, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
