@@ -82,6 +82,35 @@ bool beendet(const Fd& pidfd, std::chrono::milliseconds grenze = 0ms)
     return r > 0;
 }
 
+// The loopback address with PORT.
+sockaddr_in loopback(int port)
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// The signals that ask the supervisor to stop, and one it ignores (a closed terminal).
+sigset_t stopSignale()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&s, sig);
+    return s;
+}
+
+// Collects the ended child PID; its wait status.
+int ernten(pid_t pid)
+{
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    return st;
+}
+
 std::chrono::milliseconds bis(Uhr::time_point frist)
 {
     return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(frist - Uhr::now()));
@@ -99,6 +128,14 @@ bool gibtEs(const std::string& pfad)
 {
     struct stat st {};
     return ::lstat(pfad.c_str(), &st) == 0;
+}
+
+// The mark of a server or supervisor that ended without a stop: its pid file left behind, or a
+// status other than a clean end (stopped, or ended before it ever accepted).
+bool absturzMarke(const std::string& root)
+{
+    const std::string z = statusVon(root).zustand;
+    return gibtEs(root + "/server.pid") || (!z.empty() && z != "stopped" && z != "failed");
 }
 
 std::string elternOrdner(const std::string& pfad)
@@ -327,12 +364,8 @@ private:
             if (p[0].revents)
                 break;
         }
-        int st = 0;
-        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        return st;
+        return ernten(pid);
     }
-    bool absturzMarke() const;
     void reparieren();
     pid_t kindStarten(std::vector<std::string> args, std::vector<std::string> env);
 
@@ -343,15 +376,6 @@ private:
     bool m_stop = false;
     int m_port = 0;
 };
-
-bool Aufseher::absturzMarke() const
-{
-    struct stat st {};
-    if (::fstatat(m_rootfd.get(), "server.pid", &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return true;
-    const std::string z = statusVon(m_root).zustand;
-    return !z.empty() && z != "stopped" && z != "failed";
-}
 
 pid_t Aufseher::kindStarten(std::vector<std::string> args, std::vector<std::string> env)
 {
@@ -434,15 +458,12 @@ void Aufseher::reparieren()
 int Aufseher::laufen()
 {
     m_port = portVon(m_root);
-    sigset_t signale;
-    sigemptyset(&signale);
-    for (const int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&signale, s);
-    ::sigprocmask(SIG_BLOCK, &signale, nullptr);
+    // Blocked since the supervisor's start (beaufsichtigen): read here.
+    const sigset_t signale = stopSignale();
     std::signal(SIGPIPE, SIG_IGN);
     m_sigfd = Fd(::signalfd(-1, &signale, SFD_CLOEXEC | SFD_NONBLOCK));
 
-    if (absturzMarke()) {
+    if (absturzMarke(m_root)) {
         status("repairing");
         reparieren();
         // Repaired: nothing left to mark.
@@ -515,9 +536,7 @@ int Aufseher::laufen()
             getoetet = true;
         }
     }
-    int st = 0;
-    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
+    const int st = ernten(pid);
     const std::string wie = WIFEXITED(st) ? "exit status " + std::to_string(WEXITSTATUS(st))
                                           : "signal " + std::to_string(WIFSIGNALED(st) ? WTERMSIG(st) : 0);
     // Only a server that ended by itself on the stop's SIGTERM closed its databases.
@@ -564,12 +583,14 @@ std::string absolut(const std::string& pfad)
     return s;
 }
 
-std::string dateiListe(const std::vector<std::string>& dateien)
+// Why the server of ROOT, whose files GETEILT have another name, does not start.
+std::string kopieMeldung(const std::string& root, const std::vector<std::string>& geteilt)
 {
-    std::string s;
-    for (const auto& d : dateien)
+    std::string s = "the server of " + root + " is not started: its files have another name (hard links, as a copy of the folder made\n"
+                    "with cp -al has them), and its server would be taken for the other's and serve the other's databases:\n";
+    for (const auto& d : geteilt)
         s += "  " + d + "\n";
-    return s;
+    return s + "Remove the copy, or make it anew with cp -a, then start again.";
 }
 
 } // namespace
@@ -581,10 +602,7 @@ bool portOffen(int port, std::chrono::milliseconds grenze)
     Fd s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!s)
         return false;
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in a = loopback(port);
     if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
         return true;
     if (errno != EINPROGRESS)
@@ -611,10 +629,7 @@ bool portFrei(int port)
     // As the server binds: connections of a server that just ended may linger on the port.
     const int ja = 1;
     ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in a = loopback(port);
     return ::bind(s.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
 }
 
@@ -701,9 +716,7 @@ Ergebnis starten(const std::string& rootArg, Uhr::time_point frist, const std::f
         return fehler("the folder " + rootArg + " does not exist");
     const int port = portVon(root);
     if (const auto geteilt = geteilteDateien(root); !geteilt.empty())
-        return fehler("the server of " + root + " is not started: its files have another name (hard links, as a copy of the folder made\n"
-                   "with cp -al has them), and its server would be taken for the other's and serve the other's databases:\n" +
-                       dateiListe(geteilt) + "Remove the copy, or make it anew with cp -a, then start again.");
+        return fehler(kopieMeldung(root, geteilt));
     const auto anfang = Uhr::now();
     std::set<pid_t> gesehen; // supervisors of this start
     // (A server of an earlier launcher is ended by the supervisor and started again under it.)
@@ -746,10 +759,11 @@ Ergebnis starten(const std::string& rootArg, Uhr::time_point frist, const std::f
         if (zwischen > 0)
             while (::waitpid(zwischen, nullptr, 0) < 0 && errno == EINTR) {
             }
-        // Its answer: it holds the root, another one does, or it was refused.
+        // Its answer: it holds the root, another one does, or it was refused (why, over several
+        // lines). It closes the pipe once it has answered.
         std::string antwort;
         char puffer[4096];
-        while (antwort.find('\n') == std::string::npos) {
+        for (;;) {
             pollfd p{lesen.get(), POLLIN, 0};
             if (::poll(&p, 1, int(bis(frist).count())) <= 0)
                 break;
@@ -760,7 +774,8 @@ Ergebnis starten(const std::string& rootArg, Uhr::time_point frist, const std::f
                 break;
             antwort.append(puffer, size_t(n));
         }
-        antwort = antwort.substr(0, antwort.find('\n'));
+        if (!antwort.empty() && antwort.back() == '\n')
+            antwort.pop_back();
         if (antwort.rfind("refused ", 0) == 0)
             return fehler(antwort.substr(8));
         if (antwort.rfind("ok ", 0) == 0)
@@ -815,11 +830,8 @@ Ergebnis stoppen(const std::string& rootArg)
         const pid_t h = halter(root);
         if (h == 0) {
             Ergebnis e;
-            const Status st = statusVon(root);
             // A copy made with cp -al shares the original's pid file and status: they are not its own.
-            const bool crash = geteilteDateien(root).empty() &&
-                               (gibtEs(root + "/server.pid") || (!st.zustand.empty() && st.zustand != "stopped" && st.zustand != "failed"));
-            if (crash)
+            if (geteilteDateien(root).empty() && absturzMarke(root))
                 e.hinweis = "the server of " + root + " was not running; it ended without stop, and the next start checks the databases";
             return e;
         }
@@ -849,10 +861,7 @@ int beaufsichtigen(const std::string& rootArg, int meldeFd)
 {
     // A stop from the first moment on is kept for the supervisor to take in its turn (after a
     // repair or the end of an earlier launcher's server), not the end of this process.
-    sigset_t signale;
-    sigemptyset(&signale);
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&signale, sig);
+    const sigset_t signale = stopSignale();
     ::sigprocmask(SIG_BLOCK, &signale, nullptr);
     const std::string root = absolut(rootArg);
     Fd rootfd(root.empty() ? -1 : ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -890,8 +899,7 @@ int beaufsichtigen(const std::string& rootArg, int meldeFd)
     // that lock back.
     if (const auto geteilt = geteilteDateien(root); !geteilt.empty()) {
         protokoll(geteilt.front() + " has another name (a copy of the folder made with cp -al shares it): nothing started");
-        melden(meldeFd, "refused the server of " + root + " is not started: its files have another name (a copy of the folder made with cp -al\n"
-                        "shares them):\n" + dateiListe(geteilt) + "Remove the copy, or make it anew with cp -a, then start again.");
+        melden(meldeFd, "refused " + kopieMeldung(root, geteilt));
         return 1;
     }
     // The lock the commands ask about (F_GETLK names its holder): held until this process ends.
