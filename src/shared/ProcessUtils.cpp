@@ -9,16 +9,9 @@
 #include "Aufsicht.h"
 #include "Dialogs.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <csignal>
 #include <optional>
-#include <netinet/in.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
