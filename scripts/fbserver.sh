@@ -59,14 +59,6 @@ isql_script() {
 
 need_password() { [ -n "${ISC_PASSWORD:-}" ] || { echo "ISC_PASSWORD is not set" >&2; exit 2; }; }
 
-# The supervisor program the build made: the one of this checkout (a root keeps its own copy, so
-# that it needs no checkout to start).
-supervisor_program() {
-  local p="$here/../build/src/supervise/supervise"
-  [ -x "$p" ] || { echo "$p is missing: build first (bash scripts/build.sh)" >&2; return 1; }
-  printf '%s\n' "$p"
-}
-
 # Puts the built supervisor into ROOT (roots made by an earlier setup get it, and the current one):
 # written beside under a name of its own and renamed, as a supervisor may run from the old file and
 # two starts at once must not take each other's file away. Left as it is when unchanged.
@@ -82,8 +74,10 @@ install_supervisor() {
 # The root's own supervisor, brought up to date from the build where there is one (only when the
 # build is newer: a copy costs more than the command it serves).
 supervisor_of() {
-  local built="$here/../build/src/supervise/supervise"
-  if [ -x "$built" ] && { [ ! -x "$1/supervise" ] || [ "$built" -nt "$1/supervise" ]; }; then install_supervisor "$1" || return 1; fi
+  local built
+  if built=$(supervisor_program 2>/dev/null) && { [ ! -x "$1/supervise" ] || [ "$built" -nt "$1/supervise" ]; }; then
+    install_supervisor "$1" || return 1
+  fi
   [ -x "$1/supervise" ] || { echo "$1/supervise is missing: build first (bash scripts/build.sh), then start again" >&2; return 1; }
   printf '%s\n' "$1/supervise"
 }

@@ -1,4 +1,5 @@
-# Names of an installation's files; sourced by fbserver.sh, installation.sh and central.sh.
+# Names of an installation's files and of the supervisor program; sourced by fbserver.sh,
+# installation.sh and central.sh.
 
 # How many other names FILE has, the temporary link an upgradedb of the server root ROOT makes for a
 # database name with ':' (ROOT/tmp/upgradedb.*/database.fdb) not counted: that one is the
@@ -26,9 +27,17 @@ with_other_links() {
 # server would be taken for the other's. The supervisor's own list, the one its starts refuse by.
 root_shared_files() {
   local prog
-  prog="$(dirname -- "${BASH_SOURCE[0]}")/../build/src/supervise/supervise"
-  [ -x "$prog" ] || { echo "$prog is missing: build first (bash scripts/build.sh)" >&2; return 1; }
+  prog=$(supervisor_program) || return 1
   [ ! -d "$1" ] || "$prog" shared "$1"
+}
+
+# The supervisor program the build made: the one of this checkout (a root keeps its own copy, so
+# that it needs no checkout to start).
+supervisor_program() {
+  local p
+  p="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)/build/src/supervise/supervise"
+  [ -x "$p" ] || { echo "$p is missing: build first (bash scripts/build.sh)" >&2; return 1; }
+  printf '%s\n' "$p"
 }
 
 # The files of the installation whose server root is ROOT that have another name, one per line:
