@@ -106,7 +106,9 @@ install)
     [ "$(ini_get "$ini" Zentral Benutzer)" = SYSDBA ] && [ "$(ini_get "$ini" Zentral Passwort)" = "$ISC_PASSWORD" ]; then
     elsewhere=1
   fi
-  if [ -z "$host" ] || [ -n "$names_own" ] || [ -n "$elsewhere" ]; then
+  # Whether the installation is to have the try-out: no central server named, or a try-out one.
+  tryout=; { [ -z "$host" ] || [ -n "$names_own" ] || [ -n "$elsewhere" ]; } && tryout=1
+  if [ -n "$tryout" ]; then
     if [ -e "$db" ] || [ -L "$db" ]; then
       # Only a try-out database that a setup of this installation (or of the one it was copied from)
       # made and named for the repair is taken, or the one [Zentral] names: a file of that name
@@ -132,7 +134,7 @@ install)
   # checks it. Named for it right after it got its name, and again by a later setup as long as
   # [Zentral] names it as the try-out, should one have been cut off before. Only a file in its
   # place, with no second name (owndb).
-  if [ -f "$db" ] && [ -n "$own_root" ] && { [ -z "$host" ] || [ -n "$names_own" ] || [ -n "$elsewhere" ]; }; then
+  if [ -f "$db" ] && [ -n "$own_root" ] && [ -n "$tryout" ]; then
     bash "$here/fbserver.sh" owndb "$root" "$db"
   fi
   if [ -z "$host" ] || [ -n "$elsewhere" ]; then

@@ -27,14 +27,13 @@ folder() {
 # ':' in a database's path as the end of a server's name. Blanks, quotes and a lone '$' are fine.
 # The server and the tools resolve symbolic links first: the path they come to must do as well.
 conf_path_ok() {
-  local resolved
-  case $1 in
-  *[\#\"\:]* | *'$('* | *[[:cntrl:]]*) return 1 ;;
-  esac
+  local resolved p
   # The '.' keeps a line break at the end of the resolved path, which $(…) would drop.
   resolved=$(realpath -m -- "$1" && echo .) || return 1
   resolved=${resolved%$'\n.'}
-  case $resolved in
-  *[\#\"\:]* | *'$('* | *[[:cntrl:]]*) return 1 ;;
-  esac
+  for p in "$1" "$resolved"; do
+    case $p in
+    *[\#\"\:]* | *'$('* | *[[:cntrl:]]*) return 1 ;;
+    esac
+  done
 }
