@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "Serverstart.h"
+#include "VollerLauscher.h"
 
 namespace {
 
@@ -553,19 +554,8 @@ TEST(Portprobe, GivesUpOnAFullQueueAndCountsABoundPortAsTaken)
 
     auto [lauscher, offen] = gebunden(true, 16);
     auto [nurGebunden, belegt] = gebunden(false, 0);
-    auto [voll, ueberlaufen] = gebunden(true, 0);
-    // Connections the full listener never accepts fill its queue.
-    std::vector<int> wartend;
-    for (int i = 0; i < 3; ++i) {
-        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(quint16(ueberlaufen));
-        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        wartend.push_back(c);
-    }
-    QThread::msleep(200);
+    const VollerLauscher voll;
+    const int ueberlaufen = voll.port();
     const int frei = freeLoopbackPort();
 
     EXPECT_EQ(offenFrei(offen), QStringLiteral("offen")) << "listening";
@@ -576,9 +566,7 @@ TEST(Portprobe, GivesUpOnAFullQueueAndCountsABoundPortAsTaken)
     EXPECT_EQ(offenFrei(ueberlaufen), QString()) << "full queue";
     EXPECT_LT(uhr.elapsed(), 20000);
 
-    for (const int fd : wartend)
-        ::close(fd);
-    for (const int fd : {lauscher, nurGebunden, voll})
+    for (const int fd : {lauscher, nurGebunden})
         ::close(fd);
 }
 

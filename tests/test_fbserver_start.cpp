@@ -6,13 +6,11 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <array>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <optional>
 #include <unistd.h>
-#include <vector>
 
 #include "Serverstart.h"
+#include "VollerLauscher.h"
 
 namespace {
 
@@ -199,23 +197,7 @@ TEST_F(Serverstart, AnyFileOfTheRootWithASecondNameKeepsEveryStartFromStarting)
 TEST_F(Serverstart, AFullListenerOnThePortHoldsNoStartBeyondItsLimit)
 {
     skript({QStringLiteral("stop"), root()});
-    const int lauscher = ::socket(AF_INET, SOCK_STREAM, 0);
-    // The stopped server's connections may linger on the port.
-    const int ja = 1;
-    ::setsockopt(lauscher, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(quint16(m_port));
-    ASSERT_EQ(::bind(lauscher, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(lauscher, 0), 0);
-    std::vector<int> wartend;
-    for (int i = 0; i < 3; ++i) {
-        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        wartend.push_back(c);
-    }
-    QThread::msleep(200);
+    std::optional<VollerLauscher> lauscher(std::in_place, m_port);
     langsameReparatur(0);
 
     QElapsedTimer uhr;
@@ -231,9 +213,7 @@ TEST_F(Serverstart, AFullListenerOnThePortHoldsNoStartBeyondItsLimit)
     EXPECT_LT(uhr.elapsed(), 30000) << start.ausgabe.toStdString();
     EXPECT_TRUE(warte([&] { return serverProzesse() == 0 && !DatenbankServerLaeuft(root()); }, 10000));
 
-    for (const int fd : wartend)
-        ::close(fd);
-    ::close(lauscher);
+    lauscher.reset();
     skript({QStringLiteral("start"), root()});
     EXPECT_EQ(serverProzesse(), 1);
     EXPECT_EQ(reparaturen(), QStringList());
